@@ -1,0 +1,118 @@
+#pragma once
+
+#include "extraction/Envelope.h"
+#include "extraction/ExtractionParameters.h"
+#include "extraction/ExtractionStatus.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// The extraction engine: holds the input file's reader, the two sample rates, the last
+// request, the working buffers, the three results and the status, each group under its
+// own lock, and runs one extraction at a time on its own thread.
+class Extractor : public juce::Thread,
+                  public juce::ChangeBroadcaster
+{
+public:
+    Extractor();
+    ~Extractor() override;
+
+    void run() override;
+
+    //==============================================================================
+    // Requests and the input file (message thread).
+    void extract (int startSample, int endSample, bool smoothRelease, bool stereo,
+                  bool mixEnabled, Envelope mixEnvelope,
+                  bool sensitivityEnabled, Envelope sensitivityEnvelope,
+                  bool noiseEnabled, Envelope noiseEnvelope,
+                  bool tonalEnabled, Envelope tonalEnvelope,
+                  bool pitchEnabled, Envelope pitchEnvelope,
+                  bool amplitudeEnabled, Envelope amplitudeEnvelope,
+                  double gainDecibels);
+    void setParameters (ExtractionParameters newParameters);
+    ExtractionParameters getParameters() const;
+    void setFile (const juce::File& file);
+    void waitWhileBusy();
+    void loadRegion (int from, int to);
+
+    //==============================================================================
+    // Rates and flags.
+    bool hasReader() const;
+    bool isBusy() const noexcept { return busy.load(); }
+    bool isWorkPending() const noexcept { return workPending.load(); }
+    void setFileSampleRate (double newRate) noexcept { fileSampleRate = newRate; }
+    double getFileSampleRate() const noexcept { return fileSampleRate; }
+    void setHostSampleRate (double newRate) noexcept { hostSampleRate = newRate; }
+    double getHostSampleRate() const noexcept { return hostSampleRate; }
+
+    //==============================================================================
+    // Status and results, each copied or assigned under its own lock.
+    void setStatus (ExtractionStatus newStatus);
+    ExtractionStatus getStatus() const;
+    void setAnalysedRegion (juce::AudioBuffer<float> buffer);
+    void setResult (juce::AudioBuffer<float> buffer);
+    void setResampledResult (juce::AudioBuffer<float> buffer);
+    juce::AudioBuffer<float> getAnalysedRegion() const;
+    juce::AudioBuffer<float> getResult() const;
+    juce::AudioBuffer<float> getResampledResult() const;
+
+    //==============================================================================
+    // The extraction and its stages that read the engine's rates or its sine buffer.
+    void extractKick (int start, int end, bool keepStartPosition, bool smoothRelease, bool stereo,
+                      bool mixEnabled, Envelope mix,
+                      bool sensitivityEnabled, Envelope sensitivity,
+                      bool noiseEnabled, Envelope noise,
+                      bool tonalEnabled, Envelope tonal,
+                      bool pitchEnabled, Envelope pitch,
+                      bool amplitudeEnabled, Envelope amplitude,
+                      double gainDecibels);
+
+    // Zero-phase tracking filters along a per-sample curve (Hz) at the file's rate.
+    // Input and output may be the same buffer.
+    void trackingLowPass (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                          const std::vector<double>& cutoffCurve) const;
+    void trackingBandPass (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                           const std::vector<double>& frequencyCurve) const;
+    void repeatTrackingLowPass (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                                const std::vector<double>& cutoffCurve) const;
+    void levelPeaks (juce::AudioBuffer<float>& buffer) const;
+    static void levelChannel (juce::AudioBuffer<float>& buffer, int channel, double sampleRate);
+
+    // Half-period tracking.
+    std::vector<int> findHalfPeriods (const juce::AudioBuffer<float>& buffer, int onset, double rateFactor) const;
+    std::vector<int> cleanHalfPeriods (const std::vector<int>& boundaries, int onset, double rateFactor) const;
+
+    // Re-synthesis.
+    std::vector<double> halfPeriodsToFrequency (const std::vector<int>& halfPeriods) const;
+    std::vector<double> smoothFrequencyCurve (const std::vector<int>& halfPeriods) const;
+    void synthesizeSine (const std::vector<double>& frequencyCurve, const std::vector<double>& amplitudeCurve,
+                         double initialPhase);
+    const juce::AudioBuffer<float>& getTonalBuffer() const noexcept { return tonalBuffer; }
+
+    // Residual separation into a noise-like and a tonal part.
+    void separateTonalAndNoise (const juce::AudioBuffer<float>& residual, int sampleRate,
+                                juce::AudioBuffer<float>& noiseOut, juce::AudioBuffer<float>& tonalOut,
+                                const Envelope& noiseEnvelope, const Envelope& tonalEnvelope) const;
+
+private:
+    std::atomic<bool> workPending { false };
+    // Written on the message thread, read whole by the extraction thread.
+    std::atomic<double> fileSampleRate { 44100.0 };
+    std::atomic<double> hostSampleRate { 44100.0 };
+    ExtractionParameters parameters;
+    juce::AudioBuffer<float> inputBuffer;
+    juce::AudioBuffer<float> tonalBuffer;
+    juce::AudioBuffer<float> analysedRegion, result, resampledResult;
+    ExtractionStatus status;
+    juce::AudioFormatManager formatManager;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::CriticalSection readerLock, resultLock, parameterLock, statusLock;
+    std::atomic<bool> busy { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Extractor)
+};

@@ -1,0 +1,76 @@
+#include "support/AudioFixtures.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace testing_support
+{
+juce::AudioBuffer<float> makeSyntheticKick (const SyntheticKick& kick)
+{
+    const int length = static_cast<int> (kick.lengthSeconds * kick.sampleRate);
+    const int leadIn = static_cast<int> (kick.leadInSeconds * kick.sampleRate);
+    juce::AudioBuffer<float> buffer (kick.numChannels, length);
+    buffer.clear();
+
+    juce::Random random (static_cast<juce::int64> (kick.seed));
+    const double sweepTime = 0.08;
+    double phase = 0.0;
+
+    for (int i = leadIn; i < length; ++i)
+    {
+        const double t = (i - leadIn) / kick.sampleRate;
+        const double frequency = kick.endFrequency
+                                 + (kick.startFrequency - kick.endFrequency) * std::exp (-t / sweepTime);
+        const double amplitude = kick.peak * std::exp (-t / kick.decaySeconds);
+        double sample = amplitude * std::sin (phase);
+        phase += juce::MathConstants<double>::twoPi * frequency / kick.sampleRate;
+
+        if (kick.snare && t < 0.06)
+            sample += 0.4 * std::exp (-t / 0.015) * (random.nextDouble() * 2.0 - 1.0);
+
+        for (int c = 0; c < kick.numChannels; ++c)
+            buffer.setSample (c, i, static_cast<float> (sample * (c == 0 ? 1.0 : 0.9)));
+    }
+
+    if (kick.noiseLevel > 0.0)
+        for (int c = 0; c < kick.numChannels; ++c)
+            for (int i = 0; i < length; ++i)
+                buffer.addSample (c, i, static_cast<float> (kick.noiseLevel * (random.nextDouble() * 2.0 - 1.0)));
+
+    return buffer;
+}
+
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                   int bitsPerSample)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+
+    if (stream == nullptr)
+        return false;
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()),
+                                bitsPerSample, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // the writer owns the stream now
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+TemporaryFolder::TemporaryFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("zazirovir-test", {}, false))
+{
+    folder.createDirectory();
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    folder.deleteRecursively();
+}
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+namespace testing_support
+{
+struct SyntheticKick
+{
+    double sampleRate = 44100.0;
+    int numChannels = 1;
+    double lengthSeconds = 0.6;
+    double leadInSeconds = 0.1;     // silence before the hit
+    double startFrequency = 150.0;  // the fundamental falls from here ...
+    double endFrequency = 45.0;     // ... to here
+    double decaySeconds = 0.25;     // amplitude time constant
+    double peak = 0.8;
+    bool snare = false;             // add a short noise burst on the hit
+    double noiseLevel = 0.0;        // constant background noise
+    juce::uint32 seed = 1;
+};
+
+// A sine falling exponentially in frequency with a decaying envelope, optionally with a
+// snare-like burst and background noise.
+juce::AudioBuffer<float> makeSyntheticKick (const SyntheticKick& kick);
+
+// Writes the buffer as a WAV file (24 bits by default); returns false on failure.
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                   int bitsPerSample = 24);
+
+// A fresh temporary folder, deleted with the object.
+class TemporaryFolder
+{
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    juce::File getFile (const juce::String& name) const { return folder.getChildFile (name); }
+    const juce::File& getFolder() const noexcept { return folder; }
+
+private:
+    juce::File folder;
+};
+}
