@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// Resamples values to count entries by piecewise cubic interpolation; the first and last
+// entries are the first and last of values. Empty values or a count of 0 give an empty vector.
+std::vector<double> interpolateCubic (const std::vector<double>& values, std::size_t count);
+
+// The cubic between points[1] and points[2] at the fraction mu; points holds exactly four values.
+double interpolateCubicPoint (const std::vector<double>& points, double mu);
