@@ -194,6 +194,8 @@ TEST (XYSliderDrag, ZoomsAndPansFromTheMouseDownState)
         { "up zooms out around the anchor", 100000.0, 200, 1000, 5000, { 50, 100 }, { 50, 0 }, 2828, 5457 },
         { "down zooms in around the anchor", 100000.0, 200, 1000, 5000, { 50, 100 }, { 50, 200 }, 352, 4838 },
         { "zoom and pan together", 100000.0, 200, 1000, 5000, { 50, 100 }, { 70, 0 }, 2828, 5174 },
+        { "the centre takes the width before it is made even", 100000.0, 200, 1000, 5000, { 10, 100 }, { 175, 0 }, 2828, 3489 },
+        { "... also when zooming alone", 100000.0, 200, 1000, 5000, { 10, 100 }, { 0, 3 }, 2740, 5921 },
         { "far up stops at the odd range end made even", 10001.0, 200, 1000, 5000, { 50, 100 }, { 50, -5000 }, 10000, 5001 },
         { "far down reaches width 0", 100000.0, 200, 1000, 5000, { 50, 100 }, { 50, 5000 }, 0, 4750 },
     };
