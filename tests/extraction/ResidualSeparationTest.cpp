@@ -297,8 +297,8 @@ TEST (SeparateTonalAndNoise, SineGoesToTheTonalPartClicksToTheNoisePart)
         for (int i = from; i < to; ++i)
             error += std::pow (parts.tonal.getSample (0, i) - sine.getSample (0, i), 2.0);
 
-        EXPECT_LT (error, 0.05 * sineEnergy) << "before click " << click;
-        EXPECT_LT (energy (parts.noise, 0, from, to), 0.01 * sineEnergy) << "before click " << click;
+        EXPECT_LT (error, 1e-3 * sineEnergy) << "before click " << click;
+        EXPECT_LT (energy (parts.noise, 0, from, to), 1e-3 * sineEnergy) << "before click " << click;
 
         // Around a click the noise part peaks at the click; the tonal part barely moves.
         int peakAt = click - 32;
@@ -306,13 +306,13 @@ TEST (SeparateTonalAndNoise, SineGoesToTheTonalPartClicksToTheNoisePart)
             if (std::abs (parts.noise.getSample (0, i)) > std::abs (parts.noise.getSample (0, peakAt)))
                 peakAt = i;
 
-        EXPECT_LE (std::abs (peakAt - click), 1) << "click " << click;
-        EXPECT_GT (parts.noise.getSample (0, peakAt), 0.3f) << "click " << click;
+        EXPECT_EQ (peakAt, click) << "click " << click;
+        EXPECT_GT (parts.noise.getSample (0, peakAt), 0.8f) << "click " << click;
 
         double tonalClick = 0.0;
         for (int i = click - 4; i <= click + 4; ++i)
             tonalClick = std::max (tonalClick, std::abs (static_cast<double> (parts.tonal.getSample (0, i) - sine.getSample (0, i))));
-        EXPECT_LT (tonalClick, 0.5 * parts.noise.getSample (0, peakAt)) << "click " << click;
+        EXPECT_LT (tonalClick, 0.1 * parts.noise.getSample (0, peakAt)) << "click " << click;
     }
 }
 
@@ -331,4 +331,33 @@ TEST (SeparateTonalAndNoise, ThresholdsRemoveMore)
     EXPECT_GT (energy (open.tonal, 0, 0, n), 0.0);
     EXPECT_LT (energy (strict.noise, 0, 0, n), 0.8 * energy (open.noise, 0, 0, n));
     EXPECT_LT (energy (strict.tonal, 0, 0, n), 0.8 * energy (open.tonal, 0, 0, n));
+}
+
+TEST (SeparateTonalAndNoise, ThresholdsFollowTheEnvelopeOverTime)
+{
+    // Noise: threshold 0 over the first half, 0.5 from the middle on; the table is shorter
+    // than the residual and its last entry holds to the end.
+    constexpr int numSamples = 48000;
+    juce::AudioBuffer<float> residual (1, numSamples);
+    juce::Random random (9);
+    for (int i = 0; i < numSamples; ++i)
+        residual.setSample (0, i, random.nextFloat() - 0.5f);
+
+    std::vector<double> table (30000, 0.0);
+    for (std::size_t i = 24000; i < table.size(); ++i)
+        table[i] = 0.5;
+
+    const Extractor extractor;
+    juce::AudioBuffer<float> openNoise, openTonal, steppedNoise, steppedTonal;
+    extractor.separateTonalAndNoise (residual, 48000, openNoise, openTonal, envelopeOf ({ 0.0 }), envelopeOf ({ 0.0 }));
+    extractor.separateTonalAndNoise (residual, 48000, steppedNoise, steppedTonal, envelopeOf (table), envelopeOf ({ 0.0 }));
+
+    const int quarter = numSamples / 4;
+    EXPECT_NEAR (energy (steppedNoise, 0, 0, quarter), energy (openNoise, 0, 0, quarter),
+                 0.01 * energy (openNoise, 0, 0, quarter));
+    EXPECT_LT (energy (steppedNoise, 0, 3 * quarter, numSamples), 0.5 * energy (openNoise, 0, 3 * quarter, numSamples));
+
+    // The tonal part does not read the noise envelope.
+    for (int i = 0; i < numSamples; ++i)
+        ASSERT_EQ (steppedTonal.getSample (0, i), openTonal.getSample (0, i)) << i;
 }
