@@ -326,6 +326,17 @@ TEST_F (PaletteLookAndFeelTest, TooltipHasAHalfTransparentPlainBackground)
     const auto text = paint_test::paintedBounds (image, 255);
     EXPECT_NEAR (text.getCentreX(), 60, 2);
     EXPECT_EQ (coloursIn (image, image.getBounds(), 255), Colours { "dim1" });
+
+    // The text is laid out as the framework lays out its own tooltips (13 px bold, centred).
+    juce::LookAndFeel_V4 framework;
+    framework.setColour (juce::TooltipWindow::backgroundColourId, juce::Colours::transparentBlack);
+    framework.setColour (juce::TooltipWindow::outlineColourId, juce::Colours::transparentBlack);
+    framework.setColour (juce::TooltipWindow::textColourId, theme.fontDim1Color);
+    const auto reference = paint_test::paintInto (120, 24, [&] (juce::Graphics& g) { framework.drawTooltip (g, "mono", 120, 24); });
+
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha() == 255, reference.getPixelAt (x, y).getAlpha() == 255) << x << "," << y;
 }
 
 TEST_F (PaletteLookAndFeelTest, LongTooltipWrapsIntoBalancedLines)
@@ -366,4 +377,18 @@ TEST_F (PaletteLookAndFeelTest, LongTooltipWrapsIntoBalancedLines)
     const auto [shortest, longest] = std::minmax_element (widths.begin(), widths.end());
     EXPECT_LE (*longest, 400);
     EXPECT_GT (*shortest, *longest * 0.6) << "balanced lines, not a short last one";
+}
+
+//==============================================================================
+TEST_F (CustomLookAndFeelTest, AsTheDefaultItSetsEveryDefaultFontInTheThemeTypeface)
+{
+    lookAndFeel.setDefaultSansSerifTypeface (theme.getThemeTypeface());
+    juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
+
+    const juce::Font defaultFont;
+    EXPECT_EQ (defaultFont.getTypefacePtr()->getName(), "Inter");
+    EXPECT_FLOAT_EQ (defaultFont.getHeight(), 14.0f);
+
+    juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
 }

@@ -128,6 +128,23 @@ std::set<juce::String> coloursIn (const juce::Image& image, juce::Rectangle<int>
     return found;
 }
 
+testing::AssertionResult pixelsMatch (const juce::Image& actual, const juce::Image& expected, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (actual.getBounds()).getIntersection (expected.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (argbAt (actual, x, y) != argbAt (expected, x, y))
+                return testing::AssertionFailure() << "pixels differ at " << x << "," << y << ": "
+                                                   << juce::String::toHexString ((int) argbAt (actual, x, y)) << " vs "
+                                                   << juce::String::toHexString ((int) argbAt (expected, x, y));
+
+    if (paintedBounds (expected, area).isEmpty())
+        return testing::AssertionFailure() << "nothing to compare in " << area.toString();
+
+    return testing::AssertionSuccess();
+}
+
 juce::uint32 argbAt (const juce::Image& image, int x, int y)
 {
     return image.getPixelAt (x, y).getARGB();

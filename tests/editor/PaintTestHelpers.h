@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <set>
 
@@ -33,6 +35,10 @@ Theme makePaletteTheme();
 // The palette colours (by name) found among the area's pixels with at least the given
 // alpha; a pixel far from every palette colour is reported as "other".
 std::set<juce::String> coloursIn (const juce::Image& image, juce::Rectangle<int> area, int minimumAlpha = 96);
+
+// Whether two images hold the same pixels within the area (for comparing a widget's text
+// with the same text drawn directly where it should be).
+testing::AssertionResult pixelsMatch (const juce::Image& actual, const juce::Image& expected, juce::Rectangle<int> area);
 
 // Pixel colour as an AARRGGBB integer (unpremultiplied).
 juce::uint32 argbAt (const juce::Image& image, int x, int y);

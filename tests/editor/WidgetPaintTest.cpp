@@ -23,12 +23,6 @@ juce::Image paintButtonState (ButtonType& button, bool highlighted, bool down)
     return paint_test::paintInto (button.getWidth(), button.getHeight(),
                                   [&] (juce::Graphics& g) { button.paintButton (g, highlighted, down); });
 }
-
-// Left edge of the painted text: the first column from x with any painted pixel.
-int textLeft (const juce::Image& image, int fromX)
-{
-    return paint_test::paintedBounds (image, image.getBounds().withLeft (fromX)).getX();
-}
 }
 
 //==============================================================================
@@ -230,14 +224,21 @@ TEST (PlainButton, TextStartsAtTheMarginOrEndsAtTheRightEdge)
     PlainButton left ("abc", theme, 0, juce::Justification::left, true, juce::MouseCursor::NormalCursor);
     left.setSize (200, 27);
     const auto leftImage = paintButtonState (left, false, false);
-    EXPECT_TRUE (paint_test::isEmpty (leftImage, { 0, 0, 9, 27 }));
-    EXPECT_LE (textLeft (leftImage, 0), 11);
+    const auto leftReference = paint_test::paintInto (200, 27, [] (juce::Graphics& g) {
+        g.setColour (juce::Colour (0xff909090));
+        g.drawFittedText ("abc", { 9, 0, 191, 27 }, juce::Justification::left, 1, 0.0f);
+    });
+    EXPECT_TRUE (paint_test::pixelsMatch (leftImage, leftReference, leftImage.getBounds()));
 
     PlainButton right ("abc", theme, 0, juce::Justification::right, false, juce::MouseCursor::PointingHandCursor);
     right.setSize (200, 27);
     const auto rightImage = paintButtonState (right, false, false);
+    const auto rightReference = paint_test::paintInto (200, 27, [] (juce::Graphics& g) {
+        g.setColour (juce::Colour (0xff909090));
+        g.drawFittedText ("abc", { 9, 0, 191, 27 }, juce::Justification::right, 1, 0.0f);
+    });
+    EXPECT_TRUE (paint_test::pixelsMatch (rightImage, rightReference, rightImage.getBounds()));
     EXPECT_GE (paint_test::paintedBounds (rightImage).getRight(), 197);
-    EXPECT_GT (paint_test::paintedBounds (rightImage).getX(), 150);
     EXPECT_EQ (right.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 }
 
@@ -295,10 +296,12 @@ TEST (PlayButton, PlayMarkCornersForATwentySevenPixelButton)
     EXPECT_LT (image.getPixelAt (15, 12).getAlpha(), 255);
     EXPECT_GT (image.getPixelAt (15, 12).getAlpha(), 0);
 
-    // Text area from l + s + m = 26.
-    EXPECT_GE (textLeft (image, 0 + 26), 26);
-    EXPECT_TRUE (paint_test::isEmpty (image, { 16, 0, 10, 27 }));
-    EXPECT_LE (textLeft (image, 26), 28);
+    // Text fitted into (l + s + m, 0, W - l - min(W - l, u), H) = (26, 0, 182, 27).
+    const auto reference = paint_test::paintInto (200, 27, [] (juce::Graphics& g) {
+        g.setColour (juce::Colour (0xff242424));
+        g.drawFittedText ("output", { 26, 0, 182, 27 }, juce::Justification::left, 1, 0.0f);
+    });
+    EXPECT_TRUE (paint_test::pixelsMatch (image, reference, { 16, 0, 184, 27 }));
 }
 
 TEST (PlayButton, ColoursFollowTheState)
@@ -380,13 +383,15 @@ TEST (PlainToggleButton, TickBoxSizesAndTextOffsets)
     EXPECT_EQ (argbAt (roundImage, 2, 8), 0xff909090u);
     EXPECT_LT (roundImage.getPixelAt (0, 6).getAlpha(), 255) << "round corners";
 
-    // Text from x 14 (square) and 12 (round); same text, so the ink is shifted by exactly 2.
-    EXPECT_TRUE (paint_test::isEmpty (squareImage, { 8, 0, 6, 18 }));
-    EXPECT_TRUE (paint_test::isEmpty (roundImage, { 6, 0, 6, 18 }));
-    const auto squareText = textLeft (squareImage, 8);
-    const auto roundText = textLeft (roundImage, 6);
-    EXPECT_LE (squareText, 16);
-    EXPECT_EQ (squareText - roundText, 2);
+    // Text from x 14 (square) and 12 (round): the same text fitted from there, pixel for pixel.
+    for (const auto& [image, textX] : { std::pair { squareImage, 14 }, std::pair { roundImage, 12 } })
+    {
+        const auto reference = paint_test::paintInto (120, 18, [textX = textX] (juce::Graphics& g) {
+            g.setColour (juce::Colour (0xff909090));
+            g.drawFittedText ("Hm", { textX, 0, 120 - 18, 18 }, juce::Justification::left, 1, 0.0f);
+        });
+        EXPECT_TRUE (paint_test::pixelsMatch (image, reference, { 9, 0, 111, 18 })) << "text at " << textX;
+    }
 }
 
 TEST (PlainToggleButton, BoxAndTextColoursFollowTheState)
@@ -464,9 +469,14 @@ TEST (IconButton, IconSitsInTheFirstGridCellAndTextFollowsIt)
     EXPECT_TRUE (icon->isVisible());
     EXPECT_EQ (icon->getBounds(), juce::Rectangle<int> (9, 11 - 4, 9, 9));
 
+    // Text in the theme typeface from the icon's right edge plus a grid unit: 18 + 9.
     const auto text = paintButtonState (button, false, false);
-    EXPECT_TRUE (paint_test::isEmpty (text, { 0, 0, 27, 22 }));
-    EXPECT_LE (textLeft (text, 27), 29);
+    const auto reference = paint_test::paintInto (120, 22, [&theme] (juce::Graphics& g) {
+        g.setColour (juce::Colour (0xff909090));
+        g.setFont (juce::Font (theme.getThemeTypeface()).withHeight (14.0f));
+        g.drawText ("save as", juce::Rectangle<float> (27.0f, 0.0f, 120.0f, 22.0f), juce::Justification::left, true);
+    });
+    EXPECT_TRUE (paint_test::pixelsMatch (text, reference, text.getBounds()));
 
     // The drawn arrow lies around the icon's cell.
     const auto image = paint_test::snapshot (button);
@@ -523,9 +533,13 @@ TEST (FileDraggable, IconSquareAfterFirstLayout)
     EXPECT_GE (drawn.getWidth(), 11);
     EXPECT_GE (drawn.getHeight(), 11);
 
-    // "drag and drop" from the icon's right edge plus a grid unit.
-    EXPECT_TRUE (paint_test::isEmpty (image, { 20, 0, 9, 22 }));
-    EXPECT_LE (textLeft (image, 29), 31);
+    // "drag and drop" from the icon's right edge plus a grid unit: 20 + 9.
+    const auto reference = paint_test::paintInto (107, 22, [&theme] (juce::Graphics& g) {
+        g.setColour (juce::Colour (0xff909090));
+        g.setFont (juce::Font (theme.getThemeTypeface()).withHeight (14.0f));
+        g.drawText ("drag and drop", juce::Rectangle<float> (29.0f, 0.0f, 107.0f, 22.0f), juce::Justification::left, true);
+    });
+    EXPECT_TRUE (paint_test::pixelsMatch (image, reference, { 21, 0, 86, 22 }));
 }
 
 TEST (FileDraggable, IconStaysDim3UntilEnabledAgainThenTakesDim2)
