@@ -80,6 +80,9 @@ static void BM_ProcessBlockSamplerPlaying (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
+    if (block.getMagnitude (0, blockSize) == 0.0f)
+        state.SkipWithError ("the sampler was silent");
+
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
 BENCHMARK (BM_ProcessBlockSamplerPlaying);
@@ -124,6 +127,9 @@ static void BM_ProcessBlockPreviewPlaying (benchmark::State& state)
         benchmark::DoNotOptimize (block.getReadPointer (0));
         benchmark::ClobberMemory();
     }
+
+    if (block.getMagnitude (0, blockSize) == 0.0f)
+        state.SkipWithError ("the preview was silent");
 
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
