@@ -177,6 +177,9 @@ bool DevuvuduzavAudioProcessor::loadInputFile (const juce::File& file)
 
 void DevuvuduzavAudioProcessor::handleInputFileLoaded()
 {
+    if (readerSource == nullptr)
+        return;
+
     suspendProcessing (true);
 
     const auto& reader = *readerSource->getAudioFormatReader();
