@@ -13,32 +13,41 @@ std::vector<double> limiterGainEnvelope (const std::vector<double>& input, doubl
     const auto window = static_cast<size_t> (std::max (1, windowLength));
     const auto hop = static_cast<size_t> (std::max (1, hopLength));
 
-    std::vector<double> peaks (n, 0.0);
-
-    for (size_t index = 0; index < n; index += hop)
-    {
-        const auto count = std::min (window, n - index);
-        double peak = 0.0;
-
-        for (size_t k = index; k < index + count; ++k)
-            peak = std::max (peak, std::abs (input[k]));
-
-        std::fill (peaks.begin() + static_cast<std::ptrdiff_t> (index),
-                   peaks.begin() + static_cast<std::ptrdiff_t> (index + count), peak);
-    }
-
     const auto rise = std::exp (-1.0 / (riseTime * sampleRate));
     const auto fall = std::exp (-1.0 / (fallTime * sampleRate));
 
+    const auto gainFor = [thresholdDecibels] (double peak)
+    {
+        const auto level = 20.0 * std::log10 (std::max (peak, 2.220446049250313e-16));
+        const auto over = level - thresholdDecibels;
+        const auto reduction = over > 0.0 ? over : 0.0;
+        return std::pow (10.0, -reduction / 20.0);
+    };
+
     std::vector<double> result (n);
     double smoothed = 0.0;
+    double gain = 1.0;
 
     for (size_t k = 0; k < n; ++k)
     {
-        const auto level = 20.0 * std::log10 (std::max (peaks[k], 2.220446049250313e-16));
-        const auto over = level - thresholdDecibels;
-        const auto reduction = over > 0.0 ? over : 0.0;
-        const auto gain = std::pow (10.0, -reduction / 20.0);
+        // Each sample takes the peak of the window that starts at the last hop at or before
+        // it (later windows overwrite earlier ones); past a window shorter than the hop, 0.
+        // The target gain only changes where that peak does.
+        const auto offset = k % hop;
+
+        if (offset == 0)
+        {
+            double windowPeak = 0.0;
+
+            for (size_t i = k; i < std::min (n, k + window); ++i)
+                windowPeak = std::max (windowPeak, std::abs (input[i]));
+
+            gain = gainFor (windowPeak);
+        }
+        else if (offset == window)
+        {
+            gain = gainFor (0.0);
+        }
 
         if (k == 0)
             smoothed = gain;

@@ -38,38 +38,36 @@ TrackingFilter::TrackingFilter (Type filterType, const std::vector<double>& curv
     }
 }
 
-template <bool bandPass>
-void TrackingFilter::filterChannel (const float* input, float* output) const noexcept
+template <bool bandPass, int numLanes>
+void TrackingFilter::filterChannels (const float* const* inputs, float* const* outputs) const noexcept
 {
+    // Independent channels run side by side so that their recurrences overlap; each channel's
+    // arithmetic is exactly that of a filter of its own.
     const auto n = coefficients.size();
     const auto* coeffs = coefficients.data();
 
-    float s1 = 0.0f, s2 = 0.0f;
+    float s1[numLanes] = {}, s2[numLanes] = {};
+
+    const auto step = [&] (const Coefficients& c, int lane, float x)
+    {
+        const auto yHP = c.h * (x - s1[lane] * c.gPlusR2 - s2[lane]);
+        const auto yBP = yHP * c.g + s1[lane];
+        s1[lane] = yHP * c.g + yBP;
+        const auto yLP = yBP * c.g + s2[lane];
+        s2[lane] = yBP * c.g + yLP;
+        return bandPass ? yBP : yLP;
+    };
 
     for (size_t j = 0; j < n; ++j)
-    {
-        const auto& c = coeffs[j];
-        const auto yHP = c.h * (input[j] - s1 * c.gPlusR2 - s2);
-        const auto yBP = yHP * c.g + s1;
-        s1 = yHP * c.g + yBP;
-        const auto yLP = yBP * c.g + s2;
-        s2 = yBP * c.g + yLP;
-        output[j] = bandPass ? yBP : yLP;
-    }
+        for (int lane = 0; lane < numLanes; ++lane)
+            outputs[lane][j] = step (coeffs[j], lane, inputs[lane][j]);
 
-    s1 = 0.0f;
-    s2 = 0.0f;
+    for (int lane = 0; lane < numLanes; ++lane)
+        s1[lane] = s2[lane] = 0.0f;
 
     for (size_t j = n; j-- > 0;)
-    {
-        const auto& c = coeffs[j];
-        const auto yHP = c.h * (output[j] - s1 * c.gPlusR2 - s2);
-        const auto yBP = yHP * c.g + s1;
-        s1 = yHP * c.g + yBP;
-        const auto yLP = yBP * c.g + s2;
-        s2 = yBP * c.g + yLP;
-        output[j] = bandPass ? yBP : yLP;
-    }
+        for (int lane = 0; lane < numLanes; ++lane)
+            outputs[lane][j] = step (coeffs[j], lane, outputs[lane][j]);
 }
 
 void TrackingFilter::processZeroPhase (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) const
@@ -83,14 +81,15 @@ void TrackingFilter::processZeroPhase (const juce::AudioBuffer<float>& input, ju
     if (&output != &input && (output.getNumChannels() != numChannels || output.getNumSamples() != numSamples))
         output.setSize (numChannels, numSamples);
 
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < numChannels; c += 2)
     {
-        const auto* in = input.getReadPointer (c);
-        auto* out = output.getWritePointer (c);
+        const auto lanes = std::min (2, numChannels - c);
+        const float* inputs[2] = { input.getReadPointer (c), input.getReadPointer (c + lanes - 1) };
+        float* outputs[2] = { output.getWritePointer (c), output.getWritePointer (c + lanes - 1) };
 
         if (type == Type::bandPass)
-            filterChannel<true> (in, out);
+            lanes == 2 ? filterChannels<true, 2> (inputs, outputs) : filterChannels<true, 1> (inputs, outputs);
         else
-            filterChannel<false> (in, out);
+            lanes == 2 ? filterChannels<false, 2> (inputs, outputs) : filterChannels<false, 1> (inputs, outputs);
     }
 }

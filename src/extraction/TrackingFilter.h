@@ -37,8 +37,8 @@ private:
         float h = 0.0f;
     };
 
-    template <bool bandPass>
-    void filterChannel (const float* input, float* output) const noexcept;
+    template <bool bandPass, int numLanes>
+    void filterChannels (const float* const* inputs, float* const* outputs) const noexcept;
 
     Type type;
     std::vector<Coefficients> coefficients;
