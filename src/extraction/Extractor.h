@@ -63,6 +63,9 @@ public:
 
     //==============================================================================
     // The extraction and its stages that read the engine's rates or its sine buffer.
+    // extractKick works on inputBuffer, with 0 <= start < end <= its length (otherwise it
+    // throws std::out_of_range); it ends with the results and a status, a failure status, or
+    // an error. Between its stages it gives way to the thread's exit request, leaving no status.
     void extractKick (int start, int end, bool keepStartPosition, bool smoothRelease, bool stereo,
                       bool mixEnabled, Envelope mix,
                       bool sensitivityEnabled, Envelope sensitivity,
