@@ -50,7 +50,9 @@ OnsetPosition findOnset (const juce::AudioBuffer<float>& region, int sampleRate)
     juce::AudioBuffer<float> difference;
     firstDifference (normalised, difference);
 
-    juce::AudioBuffer<float> mono (2, difference.getNumSamples());
+    // Both channels of the mono mix hold the same mean and only channel 0 is picked from,
+    // so one channel is analysed.
+    juce::AudioBuffer<float> mono (1, difference.getNumSamples());
     mono.clear();
     mixDownToMono (difference, mono);
 

@@ -2,6 +2,7 @@
 
 #include "extraction/CubicInterpolation.h"
 #include "extraction/MedianFilter.h"
+#include "extraction/MultiFrameFFT.h"
 #include "extraction/ResidualSeparation.h"
 #include "extraction/SpectralFrames.h"
 
@@ -31,17 +32,25 @@ std::vector<double> frameThresholds (const Envelope& envelope, int numSamples, i
     return interpolateCubic (trimmed, static_cast<std::size_t> (numFrames));
 }
 
-// Inverse transform of frames given as magnitudes with the analysed phases, added at their
-// hop without a synthesis window.
+// Inverse transforms of frames given as magnitudes with the analysed phases, added at their
+// hop without a synthesis window, in frame order. Frames are transformed a batch at a time.
 class FrameSynthesiser
 {
 public:
+    static constexpr int framesPerBatch = 8;
+
     FrameSynthesiser (const SpectralFrameLayout& layoutToUse, int numBinsToUse)
         : layout (layoutToUse),
           numBins (numBinsToUse),
           fft (layoutToUse.order),
-          transform (static_cast<std::size_t> (2 * layoutToUse.frameLength), 0.0f)
+          bins (framesPerBatch * binsSize()),
+          samples (framesPerBatch * static_cast<std::size_t> (layoutToUse.frameLength))
     {
+        for (std::size_t f = 0; f < framesPerBatch; ++f)
+        {
+            binInputs.push_back (bins.data() + f * binsSize());
+            sampleOutputs.push_back (samples.data() + f * static_cast<std::size_t> (layout.frameLength));
+        }
     }
 
     // Single-precision cosines and sines of every phase of the channel, shared by both parts.
@@ -58,38 +67,59 @@ public:
         }
     }
 
-    void addFrame (const float* magnitudes, int frame, float* output, int numSamples)
+    // Adds frames firstFrame .. firstFrame + count - 1 (count at most framesPerBatch), whose
+    // magnitudes are magnitudes[0 .. count - 1].
+    void addFrames (const float* const* magnitudes, int firstFrame, int count, float* output, int numSamples)
     {
+        jassert (count <= framesPerBatch);
+
+        for (int f = 0; f < count; ++f)
+            setBins (magnitudes[f], firstFrame + f, bins.data() + static_cast<std::size_t> (f) * binsSize());
+
+        fft.inverse (binInputs.data(), sampleOutputs.data(), count);
+
         const int d = layout.frameLength;
+
+        for (int f = 0; f < count; ++f)
+        {
+            const long long start = static_cast<long long> (firstFrame + f) * layout.hop;
+            const auto length = static_cast<int> (std::min<long long> (d, numSamples - start));
+            const float* frameSamples = sampleOutputs[static_cast<std::size_t> (f)];
+
+            for (int j = 0; j < length; ++j)
+                output[start + j] += frameSamples[j];
+        }
+    }
+
+private:
+    std::size_t binsSize() const noexcept { return static_cast<std::size_t> (layout.frameLength + 2); }
+
+    // Bins 0 and d/2 are real; the others take the frame's phases.
+    void setBins (const float* magnitudes, int frame, float* transform) const noexcept
+    {
         const int last = numBins - 1;
         const auto offset = static_cast<std::size_t> (frame) * static_cast<std::size_t> (numBins);
         const float* cosine = cosines.data() + offset;
         const float* sine = sines.data() + offset;
 
-        std::fill (transform.begin(), transform.end(), 0.0f);
         transform[0] = magnitudes[0];
-        transform[static_cast<std::size_t> (2 * last)] = magnitudes[last];
+        transform[1] = 0.0f;
+        transform[2 * last] = magnitudes[last];
+        transform[2 * last + 1] = 0.0f;
 
         for (int b = 1; b < last; ++b)
         {
-            transform[static_cast<std::size_t> (2 * b)] = magnitudes[b] * cosine[b];
-            transform[static_cast<std::size_t> (2 * b + 1)] = magnitudes[b] * sine[b];
+            transform[2 * b] = magnitudes[b] * cosine[b];
+            transform[2 * b + 1] = magnitudes[b] * sine[b];
         }
-
-        fft.performRealOnlyInverseTransform (transform.data());
-
-        const long long start = static_cast<long long> (frame) * layout.hop;
-        const auto count = static_cast<int> (std::min<long long> (d, numSamples - start));
-
-        for (int j = 0; j < count; ++j)
-            output[start + j] += transform[static_cast<std::size_t> (j)];
     }
 
-private:
     SpectralFrameLayout layout;
     int numBins;
-    juce::dsp::FFT fft;
-    std::vector<float> transform, cosines, sines;
+    MultiFrameFFT fft;
+    std::vector<float> bins, samples, cosines, sines;
+    std::vector<const float*> binInputs;
+    std::vector<float*> sampleOutputs;
 };
 }
 
@@ -133,12 +163,19 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
     // Everything below is allocated once and reused by every frame, bin and channel.
     Spectrogram spectrogram;
     FrameSynthesiser synthesiser (layout, numBins);
-    std::vector<float> values (static_cast<std::size_t> (numBins)), median (values.size()), mask (values.size()),
-        magnitudes (values.size());
+    std::vector<float> values (static_cast<std::size_t> (numBins)), median (values.size()), mask (values.size());
     std::vector<float> column (static_cast<std::size_t> (numFrames)), columnMedian (column.size()),
         columnMask (column.size());
     std::vector<double> frameThreshold (1);
     std::vector<float> window;
+
+    // A batch of noise magnitudes, and the rows of a batch of tonal ones.
+    std::vector<float> magnitudeStore (FrameSynthesiser::framesPerBatch * values.size());
+    std::vector<float*> noiseRows;
+    std::vector<const float*> tonalRows (FrameSynthesiser::framesPerBatch);
+
+    for (std::size_t f = 0; f < FrameSynthesiser::framesPerBatch; ++f)
+        noiseRows.push_back (magnitudeStore.data() + f * values.size());
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -149,18 +186,26 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
         // Noise: bins that do not stand out against the median of their neighbouring bins.
         float* noise = noiseOut.getWritePointer (c);
 
-        for (int k = 0; k < numFrames; ++k)
+        for (int first = 0; first < numFrames; first += FrameSynthesiser::framesPerBatch)
         {
-            const float* frame = spectrogram.frameValues (k);
-            std::copy (frame, frame + numBins, values.begin());
-            medianFilter (values.data(), numBins, median.data(), binMedianLength, window);
-            frameThreshold[0] = noiseThresholds.at (static_cast<std::size_t> (k));
-            computeSoftMask (values, median, mask, frameThreshold);
+            const int count = std::min (FrameSynthesiser::framesPerBatch, numFrames - first);
 
-            for (int b = 0; b < numBins; ++b)
-                magnitudes[static_cast<std::size_t> (b)] = values[static_cast<std::size_t> (b)] * mask[static_cast<std::size_t> (b)];
+            for (int f = 0; f < count; ++f)
+            {
+                const int k = first + f;
+                const float* frame = spectrogram.frameValues (k);
+                std::copy (frame, frame + numBins, values.begin());
+                medianFilter (values.data(), numBins, median.data(), binMedianLength, window);
+                frameThreshold[0] = noiseThresholds.at (static_cast<std::size_t> (k));
+                computeSoftMask (values, median, mask, frameThreshold);
 
-            synthesiser.addFrame (magnitudes.data(), k, noise, numSamples);
+                float* magnitudes = noiseRows[static_cast<std::size_t> (f)];
+
+                for (int b = 0; b < numBins; ++b)
+                    magnitudes[b] = values[static_cast<std::size_t> (b)] * mask[static_cast<std::size_t> (b)];
+            }
+
+            synthesiser.addFrames (noiseRows.data(), first, count, noise, numSamples);
         }
 
         // Tonal: each bin's running median over time, kept where the bin holds steady or rises.
@@ -178,7 +223,14 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
 
         float* tonal = tonalOut.getWritePointer (c);
 
-        for (int k = 0; k < numFrames; ++k)
-            synthesiser.addFrame (spectrogram.frameValues (k), k, tonal, numSamples);
+        for (int first = 0; first < numFrames; first += FrameSynthesiser::framesPerBatch)
+        {
+            const int count = std::min (FrameSynthesiser::framesPerBatch, numFrames - first);
+
+            for (int f = 0; f < count; ++f)
+                tonalRows[static_cast<std::size_t> (f)] = spectrogram.frameValues (first + f);
+
+            synthesiser.addFrames (tonalRows.data(), first, count, tonal, numSamples);
+        }
     }
 }

@@ -69,7 +69,7 @@ void computeOnsetFunction (const juce::AudioBuffer<float>& input, int sampleRate
 
     for (int c = 0; c < input.getNumChannels(); ++c)
     {
-        analyseSpectralFrames (input.getReadPointer (c), n, layout, spectrogram);
+        analyseSpectralFrames (input.getReadPointer (c), n, layout, spectrogram, SpectralContent::valuesOnly);
 
         auto* out = output.getWritePointer (c);
 

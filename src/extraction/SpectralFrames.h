@@ -31,7 +31,16 @@ struct Spectrogram
     const float* framePhases (int frame) const noexcept { return phases.data() + static_cast<std::size_t> (frame) * static_cast<std::size_t> (numBins); }
 };
 
+// What an analysis keeps: the onset function needs the values only.
+enum class SpectralContent
+{
+    valuesAndPhases,
+    valuesOnly
+};
+
 // Analyses one channel of numSamples samples: floor(numSamples / hop) Hann-windowed frames
-// (normalised window, frame 0's first half unwindowed and doubled), forward real FFT.
+// (normalised window, frame 0's first half unwindowed and doubled), forward real FFT with the
+// results of juce::dsp::FFT. With valuesOnly the phases are left empty.
 void analyseSpectralFrames (const float* channel, int numSamples, const SpectralFrameLayout& layout,
-                            Spectrogram& spectrogram);
+                            Spectrogram& spectrogram,
+                            SpectralContent content = SpectralContent::valuesAndPhases);
