@@ -41,6 +41,8 @@ Resampler makeResampler (double sourceRate, double destinationRate, int numChann
     return resampler;
 }
 
+constexpr std::size_t inputBlockLength = 1024;
+
 bool isValidRate (double rate) noexcept
 {
     return std::isfinite (rate) && rate > 0.0;
@@ -92,10 +94,13 @@ void resampleBuffer (juce::AudioBuffer<float>& buffer, double sourceRate, double
             outputs[static_cast<std::size_t> (c)] = output.getWritePointer (c) + written;
         }
 
-        // A null input marks the end of the signal and flushes the filter's tail.
+        // The input goes in blocks: the resampler's output does not depend on how its input
+        // is divided, and small blocks keep its internal queue from growing to the whole
+        // buffer (a copy and fresh memory for every block it appends). A null input marks the
+        // end of the signal and flushes the filter's tail.
+        const auto block = inputLeft ? std::min (inputBlockLength, total - consumed) : 0;
         std::size_t used = 0, produced = 0;
-        const auto error = soxr_process (resampler.get(), inputLeft ? inputs.data() : nullptr,
-                                         inputLeft ? total - consumed : 0, &used,
+        const auto error = soxr_process (resampler.get(), inputLeft ? inputs.data() : nullptr, block, &used,
                                          outputs.data(), wanted - written, &produced);
 
         if (error != nullptr)

@@ -1,0 +1,56 @@
+#include "extraction/Resampling.h"
+#include "extraction/reference/ReferenceResampling.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+juce::AudioBuffer<float> decayingNoise (int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    juce::Random random (static_cast<juce::int64> (numSamples));
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, (random.nextFloat() - 0.5f) * std::exp (-static_cast<float> (i) / 30000.0f));
+
+    return buffer;
+}
+
+bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
+            return false;
+
+    return true;
+}
+}
+
+// Feeding the resampler block by block gives the bits of handing it the whole buffer: for
+// lengths below one block, at block multiples and long ones, mono and stereo, up and down.
+TEST (ResamplingBlocks, SameBitsAsTheWholeBufferAtOnce)
+{
+    for (const auto& [from, to] : { std::pair { 44100.0, 48000.0 }, { 48000.0, 44100.0 }, { 96000.0, 44100.0 },
+                                    { 22050.0, 96000.0 } })
+    {
+        for (const int length : { 100, 1024, 2048, 5000, 72000 })
+        {
+            for (const int channels : { 1, 2 })
+            {
+                SCOPED_TRACE (juce::String (from) + " > " + juce::String (to) + ", " + juce::String (length) + " x "
+                              + juce::String (channels));
+                auto blocks = decayingNoise (channels, length);
+                auto whole = blocks;
+                resampleBuffer (blocks, from, to);
+                reference::resampleBuffer (whole, from, to);
+                EXPECT_TRUE (sameBits (blocks, whole));
+            }
+        }
+    }
+}
