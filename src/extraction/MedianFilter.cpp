@@ -1,6 +1,14 @@
 #include "extraction/MedianFilter.h"
 
 #include <algorithm>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define ZAZIROVIR_MEDIAN_SSE 1
+#else
+ #define ZAZIROVIR_MEDIAN_SSE 0
+#endif
 
 namespace
 {
@@ -53,13 +61,12 @@ int medianWindowLength (int numValues, int windowLength) noexcept
     return std::max (w, 1);
 }
 
-void medianFilter (const float* input, int numValues, float* output, int windowLength,
-                   std::vector<float>& scratch)
+namespace
 {
-    if (numValues <= 0)
-        return;
-
-    const int w = medianWindowLength (numValues, windowLength);
+// The sorted window: one removal and one insertion per step. It copes with data that has no
+// order (NaN), so it serves such data.
+void medianBySortedWindow (const float* input, int numValues, float* output, int w, std::vector<float>& scratch)
+{
     const int half = (w - 1) / 2;
     const auto valueAt = [input, numValues] (long long k) { return (k >= 0 && k < numValues) ? input[k] : 0.0f; };
 
@@ -76,6 +83,160 @@ void medianFilter (const float* input, int numValues, float* output, int windowL
         replaceSorted (scratch, valueAt (static_cast<long long> (i) - 1 - half), valueAt (static_cast<long long> (i) + half));
         output[i] = scratch[static_cast<std::size_t> (half)];
     }
+}
+
+// The largest window value below limit, or the smallest above it. A step that moves the
+// median always has one.
+float largestBelow (const float* window, int size, float limit) noexcept
+{
+    auto best = -std::numeric_limits<float>::infinity();
+    int k = 0;
+
+   #if ZAZIROVIR_MEDIAN_SSE
+    const auto limits = _mm_set1_ps (limit);
+    const auto none = _mm_set1_ps (best);
+    auto bests = none;
+
+    for (; k + 4 <= size; k += 4)
+    {
+        const auto x = _mm_loadu_ps (window + k);
+        const auto below = _mm_cmplt_ps (x, limits);
+        bests = _mm_max_ps (bests, _mm_or_ps (_mm_and_ps (below, x), _mm_andnot_ps (below, none)));
+    }
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, bests);
+
+    for (const auto lane : lanes)
+        best = std::max (best, lane);
+   #endif
+
+    for (; k < size; ++k)
+        if (window[k] < limit)
+            best = std::max (best, window[k]);
+
+    return best;
+}
+
+float smallestAbove (const float* window, int size, float limit) noexcept
+{
+    auto best = std::numeric_limits<float>::infinity();
+    int k = 0;
+
+   #if ZAZIROVIR_MEDIAN_SSE
+    const auto limits = _mm_set1_ps (limit);
+    const auto none = _mm_set1_ps (best);
+    auto bests = none;
+
+    for (; k + 4 <= size; k += 4)
+    {
+        const auto x = _mm_loadu_ps (window + k);
+        const auto above = _mm_cmpgt_ps (x, limits);
+        bests = _mm_min_ps (bests, _mm_or_ps (_mm_and_ps (above, x), _mm_andnot_ps (above, none)));
+    }
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, bests);
+
+    for (const auto lane : lanes)
+        best = std::min (best, lane);
+   #endif
+
+    for (; k < size; ++k)
+        if (window[k] > limit)
+            best = std::min (best, window[k]);
+
+    return best;
+}
+
+int countEqual (const float* window, int size, float value) noexcept
+{
+    int count = 0;
+
+    for (int k = 0; k < size; ++k)
+        count += window[k] == value ? 1 : 0;
+
+    return count;
+}
+
+bool containsNaN (const float* values, int size) noexcept
+{
+    int count = 0;
+
+    for (int k = 0; k < size; ++k)
+        count += values[k] != values[k] ? 1 : 0;
+
+    return count > 0;
+}
+
+// Tracks the median and how many window values lie below it and at most at it. A step
+// removes one value and adds one, so the median's rank moves by at most one place: when it
+// leaves [below, atMost), the median becomes the next smaller or larger value of the window,
+// found by one pass over it.
+void medianByRank (const float* input, int numValues, float* output, int w, std::vector<float>& scratch)
+{
+    const int half = (w - 1) / 2;
+    const auto paddedSize = static_cast<std::size_t> (numValues) + static_cast<std::size_t> (2 * half);
+
+    // Zeros stand for the positions outside the data; the window of step i starts at i.
+    scratch.assign (paddedSize + static_cast<std::size_t> (w), 0.0f);
+    std::copy (input, input + numValues, scratch.begin() + half);
+    const float* padded = scratch.data();
+
+    auto* first = scratch.data() + paddedSize;
+    std::copy (padded, padded + w, first);
+    std::nth_element (first, first + half, first + w);
+
+    auto median = first[half];
+    auto below = static_cast<int> (countBelow (padded, w, median));
+    int atMost = below + countEqual (padded, w, median);
+    output[0] = median;
+
+    for (int i = 1; i < numValues; ++i)
+    {
+        const auto leaving = padded[i - 1];
+        const auto entering = padded[i - 1 + w];
+        below += (entering < median ? 1 : 0) - (leaving < median ? 1 : 0);
+        atMost += (entering <= median ? 1 : 0) - (leaving <= median ? 1 : 0);
+
+        const float* window = padded + i;
+
+        if (below > half)
+        {
+            median = largestBelow (window, w, median);
+            atMost = below;
+            below -= countEqual (window, w, median);
+        }
+        else if (atMost <= half)
+        {
+            median = smallestAbove (window, w, median);
+            below = atMost;
+            atMost += countEqual (window, w, median);
+        }
+
+        output[i] = median;
+    }
+}
+}
+
+void medianFilter (const float* input, int numValues, float* output, int windowLength,
+                   std::vector<float>& scratch)
+{
+    if (numValues <= 0)
+        return;
+
+    const int w = medianWindowLength (numValues, windowLength);
+
+    if (w == 1)
+    {
+        std::copy (input, input + numValues, output);
+        return;
+    }
+
+    if (containsNaN (input, numValues))
+        medianBySortedWindow (input, numValues, output, w, scratch);
+    else
+        medianByRank (input, numValues, output, w, scratch);
 }
 
 void medianFilter (const std::vector<float>& input, std::vector<float>& output, int windowLength)

@@ -7,7 +7,7 @@
 // and at least 1 (a window of one value returns the data itself).
 void medianFilter (const std::vector<float>& input, std::vector<float>& output, int windowLength);
 
-// The same, keeping its sorted window in the caller's scratch vector so that repeated
+// The same, keeping its working memory in the caller's scratch vector so that repeated
 // calls do not allocate. input and output hold numValues values each and must not overlap.
 void medianFilter (const float* input, int numValues, float* output, int windowLength,
                    std::vector<float>& scratch);
