@@ -83,6 +83,13 @@ public:
                            const std::vector<double>& frequencyCurve) const;
     void repeatTrackingLowPass (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
                                 const std::vector<double>& cutoffCurve) const;
+    // The same for several buffers at once, each input into the output of the same index (an
+    // output may be its own input, not another one); the buffers may differ in length and
+    // channel count. Their channels share the filter's lanes, so that several buffers cost
+    // little more than one.
+    void repeatTrackingLowPass (const std::vector<const juce::AudioBuffer<float>*>& inputs,
+                                const std::vector<juce::AudioBuffer<float>*>& outputs,
+                                const std::vector<double>& cutoffCurve) const;
     void levelPeaks (juce::AudioBuffer<float>& buffer) const;
     static void levelChannel (juce::AudioBuffer<float>& buffer, int channel, double sampleRate);
 

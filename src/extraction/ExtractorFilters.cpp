@@ -4,6 +4,7 @@
 #include "extraction/PeakLimiter.h"
 #include "extraction/TrackingFilter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
@@ -43,26 +44,60 @@ void Extractor::trackingBandPass (const juce::AudioBuffer<float>& input, juce::A
 void Extractor::repeatTrackingLowPass (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
                                        const std::vector<double>& cutoffCurve) const
 {
-    // One rate for all four passes and the levelling, and one set of coefficients for all passes.
+    repeatTrackingLowPass (std::vector<const juce::AudioBuffer<float>*> { &input },
+                           std::vector<juce::AudioBuffer<float>*> { &output }, cutoffCurve);
+}
+
+void Extractor::repeatTrackingLowPass (const std::vector<const juce::AudioBuffer<float>*>& inputs,
+                                       const std::vector<juce::AudioBuffer<float>*>& outputs,
+                                       const std::vector<double>& cutoffCurve) const
+{
+    if (inputs.size() != outputs.size())
+        throw std::invalid_argument ("repeatTrackingLowPass: one output per input");
+
+    // One rate for all four passes and the levelling, and one set of coefficients for every
+    // pass of every buffer.
     const auto sampleRate = fileSampleRate.load();
+    int maxLength = 0;
+    std::vector<float*> channels;
+    std::vector<int> lengths;
 
-    if (! hasSamples (input))
+    for (size_t i = 0; i < inputs.size(); ++i)
     {
-        trackingFilter (TrackingFilter::Type::lowPass, 2.0, sampleRate, input, output, cutoffCurve);
+        const auto& input = *inputs[i];
+        auto& output = *outputs[i];
+        const int numChannels = input.getNumChannels();
+        const int numSamples = input.getNumSamples();
+
+        if (&output != &input && (output.getNumChannels() != numChannels || output.getNumSamples() != numSamples))
+            output.setSize (numChannels, numSamples);
+
+        // Without samples nothing is filtered or levelled.
+        if (! hasSamples (input))
+            continue;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            if (&output != &input)
+                output.copyFrom (c, 0, input, c, 0, numSamples);
+
+            channels.push_back (output.getWritePointer (c));
+            lengths.push_back (numSamples);
+        }
+
+        maxLength = std::max (maxLength, numSamples);
+    }
+
+    if (channels.empty())
         return;
-    }
 
-    const TrackingFilter filter (TrackingFilter::Type::lowPass, cutoffCurve, 2.0, sampleRate, input.getNumSamples());
-    filter.processZeroPhase (input, output);
+    const TrackingFilter filter (TrackingFilter::Type::lowPass, cutoffCurve, 2.0, sampleRate, maxLength);
+    filter.processRepeated (channels.data(), lengths.data(), static_cast<int> (channels.size()), 4);
 
-    for (int pass = 0; pass < 3; ++pass)
-    {
-        clipToUnit (output);
-        filter.processZeroPhase (output, output);
-    }
-
-    for (int c = 0; c < output.getNumChannels(); ++c)
-        levelChannel (output, c, sampleRate);
+    for (size_t i = 0; i < outputs.size(); ++i)
+        if (hasSamples (*inputs[i]))
+            for (int c = 0; c < outputs[i]->getNumChannels(); ++c)
+                levelChannel (*outputs[i], c, sampleRate);
 }
 
 void Extractor::levelPeaks (juce::AudioBuffer<float>& buffer) const

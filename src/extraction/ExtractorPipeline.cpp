@@ -143,18 +143,18 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
     // 4. Cutoff curve.
     const auto cutoffCurve = buildCutoffCurve (onsetPosition.peak, sampleRate, sensitivityEnabled, sensitivity);
 
-    // 5. Filtered region.
-    juce::AudioBuffer<float> filtered;
-    repeatTrackingLowPass (analysed, filtered, cutoffCurve);
+    // 5. Filtered region, and the mono selection of stage 6 filtered alongside it: both follow
+    // the same curve, so they share the filter's coefficients and lanes.
+    auto fundamental = copyRange (mono, 1, start, endSnap);
+    limitTail (fundamental, sampleRate, crossfadeStart + onset, crossfadeLength);
+
+    juce::AudioBuffer<float> filtered, fundamentalFiltered;
+    repeatTrackingLowPass ({ &analysed, &fundamental }, { &filtered, &fundamentalFiltered }, cutoffCurve);
 
     if (abandoned())
         return;
 
     // 6. Half-periods.
-    auto fundamental = copyRange (mono, 1, start, endSnap);
-    limitTail (fundamental, sampleRate, crossfadeStart + onset, crossfadeLength);
-    juce::AudioBuffer<float> fundamentalFiltered;
-    repeatTrackingLowPass (fundamental, fundamentalFiltered, cutoffCurve);
 
     const int releaseCount = smoothRelease ? 4 : 1;
     auto halfPeriods = findHalfPeriods (fundamentalFiltered, onset, rateFactor);

@@ -168,6 +168,9 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
         columnMask (column.size());
     std::vector<double> frameThreshold (1);
     std::vector<float> window;
+    std::vector<float> interleaved (static_cast<std::size_t> (maxSequencesSideBySide) * values.size()),
+        interleavedMedians (interleaved.size()),
+        interleavedColumns (static_cast<std::size_t> (maxSequencesSideBySide) * column.size());
 
     // A batch of noise magnitudes, and the rows of a batch of tonal ones.
     std::vector<float> magnitudeStore (FrameSynthesiser::framesPerBatch * values.size());
@@ -190,35 +193,68 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
         {
             const int count = std::min (FrameSynthesiser::framesPerBatch, numFrames - first);
 
-            for (int f = 0; f < count; ++f)
+            // The bins of four frames at a time, side by side.
+            for (int group = 0; group < count; group += maxSequencesSideBySide)
             {
-                const int k = first + f;
-                const float* frame = spectrogram.frameValues (k);
-                std::copy (frame, frame + numBins, values.begin());
-                medianFilter (values.data(), numBins, median.data(), binMedianLength, window);
-                frameThreshold[0] = noiseThresholds.at (static_cast<std::size_t> (k));
-                computeSoftMask (values, median, mask, frameThreshold);
+                const int numInGroup = std::min (maxSequencesSideBySide, count - group);
 
-                float* magnitudes = noiseRows[static_cast<std::size_t> (f)];
+                for (int f = 0; f < numInGroup; ++f)
+                {
+                    const float* frame = spectrogram.frameValues (first + group + f);
 
-                for (int b = 0; b < numBins; ++b)
-                    magnitudes[b] = values[static_cast<std::size_t> (b)] * mask[static_cast<std::size_t> (b)];
+                    for (int b = 0; b < numBins; ++b)
+                        interleaved[static_cast<std::size_t> (b * maxSequencesSideBySide + f)] = frame[b];
+                }
+
+                medianFilterSideBySide (interleaved.data(), maxSequencesSideBySide, interleavedMedians.data(),
+                                        maxSequencesSideBySide, numInGroup, numBins, binMedianLength, window);
+
+                for (int f = 0; f < numInGroup; ++f)
+                {
+                    const int k = first + group + f;
+                    const float* frame = spectrogram.frameValues (k);
+                    std::copy (frame, frame + numBins, values.begin());
+
+                    for (int b = 0; b < numBins; ++b)
+                        median[static_cast<std::size_t> (b)] = interleavedMedians[static_cast<std::size_t> (b * maxSequencesSideBySide + f)];
+
+                    frameThreshold[0] = noiseThresholds.at (static_cast<std::size_t> (k));
+                    computeSoftMask (values, median, mask, frameThreshold);
+
+                    float* magnitudes = noiseRows[static_cast<std::size_t> (group + f)];
+
+                    for (int b = 0; b < numBins; ++b)
+                        magnitudes[b] = values[static_cast<std::size_t> (b)] * mask[static_cast<std::size_t> (b)];
+                }
             }
 
             synthesiser.addFrames (noiseRows.data(), first, count, noise, numSamples);
         }
 
         // Tonal: each bin's running median over time, kept where the bin holds steady or rises.
-        for (int b = 0; b < numBins; ++b)
+        // Four bins at a time, side by side; every column is read before it is replaced.
+        for (int first = 0; first < numBins; first += maxSequencesSideBySide)
         {
-            for (int k = 0; k < numFrames; ++k)
-                column[static_cast<std::size_t> (k)] = spectrogram.frameValues (k)[b];
+            const int numInGroup = std::min (maxSequencesSideBySide, numBins - first);
+            medianFilterSideBySide (spectrogram.values.data() + first, static_cast<std::size_t> (numBins),
+                                    interleavedColumns.data(), maxSequencesSideBySide, numInGroup, numFrames,
+                                    frameMedianLength, window);
 
-            medianFilter (column.data(), numFrames, columnMedian.data(), frameMedianLength, window);
-            computeSoftMask (columnMedian, column, columnMask, tonalThresholds);
+            for (int s = 0; s < numInGroup; ++s)
+            {
+                const int b = first + s;
 
-            for (int k = 0; k < numFrames; ++k)
-                spectrogram.frameValues (k)[b] = columnMask[static_cast<std::size_t> (k)] * columnMedian[static_cast<std::size_t> (k)];
+                for (int k = 0; k < numFrames; ++k)
+                {
+                    column[static_cast<std::size_t> (k)] = spectrogram.frameValues (k)[b];
+                    columnMedian[static_cast<std::size_t> (k)] = interleavedColumns[static_cast<std::size_t> (k * maxSequencesSideBySide + s)];
+                }
+
+                computeSoftMask (columnMedian, column, columnMask, tonalThresholds);
+
+                for (int k = 0; k < numFrames; ++k)
+                    spectrogram.frameValues (k)[b] = columnMask[static_cast<std::size_t> (k)] * columnMedian[static_cast<std::size_t> (k)];
+            }
         }
 
         float* tonal = tonalOut.getWritePointer (c);

@@ -1,5 +1,7 @@
 #include "extraction/MedianFilter.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -85,79 +87,135 @@ void medianBySortedWindow (const float* input, int numValues, float* output, int
     }
 }
 
-// The largest window value below limit, or the smallest above it. A step that moves the
-// median always has one.
-float largestBelow (const float* window, int size, float limit) noexcept
+// Passes over a window of w values: the next smaller or larger value than a limit, and
+// counts. The last group of four lanes is masked, so a pass may read up to three values past
+// the window (the caller's buffer has room for them) and no value is looked at twice.
+class WindowScanner
 {
-    auto best = -std::numeric_limits<float>::infinity();
-    int k = 0;
+public:
+    explicit WindowScanner (int windowSize) : size (windowSize) {}
 
    #if ZAZIROVIR_MEDIAN_SSE
-    const auto limits = _mm_set1_ps (limit);
-    const auto none = _mm_set1_ps (best);
-    auto bests = none;
-
-    for (; k + 4 <= size; k += 4)
+    float largestBelow (const float* window, float limit) const noexcept
     {
-        const auto x = _mm_loadu_ps (window + k);
-        const auto below = _mm_cmplt_ps (x, limits);
-        bests = _mm_max_ps (bests, _mm_or_ps (_mm_and_ps (below, x), _mm_andnot_ps (below, none)));
+        const auto limits = _mm_set1_ps (limit);
+        const auto none = _mm_set1_ps (-std::numeric_limits<float>::infinity());
+        auto best = none;
+
+        forEachGroup (window, [&] (__m128 x, __m128 valid)
+        {
+            const auto below = _mm_and_ps (_mm_cmplt_ps (x, limits), valid);
+            best = _mm_max_ps (best, _mm_or_ps (_mm_and_ps (below, x), _mm_andnot_ps (below, none)));
+        });
+
+        best = _mm_max_ps (best, _mm_movehl_ps (best, best));
+        best = _mm_max_ss (best, _mm_shuffle_ps (best, best, 1));
+        return _mm_cvtss_f32 (best);
     }
 
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, bests);
-
-    for (const auto lane : lanes)
-        best = std::max (best, lane);
-   #endif
-
-    for (; k < size; ++k)
-        if (window[k] < limit)
-            best = std::max (best, window[k]);
-
-    return best;
-}
-
-float smallestAbove (const float* window, int size, float limit) noexcept
-{
-    auto best = std::numeric_limits<float>::infinity();
-    int k = 0;
-
-   #if ZAZIROVIR_MEDIAN_SSE
-    const auto limits = _mm_set1_ps (limit);
-    const auto none = _mm_set1_ps (best);
-    auto bests = none;
-
-    for (; k + 4 <= size; k += 4)
+    float smallestAbove (const float* window, float limit) const noexcept
     {
-        const auto x = _mm_loadu_ps (window + k);
-        const auto above = _mm_cmpgt_ps (x, limits);
-        bests = _mm_min_ps (bests, _mm_or_ps (_mm_and_ps (above, x), _mm_andnot_ps (above, none)));
+        const auto limits = _mm_set1_ps (limit);
+        const auto none = _mm_set1_ps (std::numeric_limits<float>::infinity());
+        auto best = none;
+
+        forEachGroup (window, [&] (__m128 x, __m128 valid)
+        {
+            const auto above = _mm_and_ps (_mm_cmpgt_ps (x, limits), valid);
+            best = _mm_min_ps (best, _mm_or_ps (_mm_and_ps (above, x), _mm_andnot_ps (above, none)));
+        });
+
+        best = _mm_min_ps (best, _mm_movehl_ps (best, best));
+        best = _mm_min_ss (best, _mm_shuffle_ps (best, best, 1));
+        return _mm_cvtss_f32 (best);
     }
 
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, bests);
+    int countEqual (const float* window, float value) const noexcept
+    {
+        const auto values = _mm_set1_ps (value);
+        return count (window, [values] (__m128 x) { return _mm_cmpeq_ps (x, values); });
+    }
 
-    for (const auto lane : lanes)
-        best = std::min (best, lane);
+    int countBelow (const float* window, float value) const noexcept
+    {
+        const auto values = _mm_set1_ps (value);
+        return count (window, [values] (__m128 x) { return _mm_cmplt_ps (x, values); });
+    }
+
+private:
+    template <typename Function>
+    void forEachGroup (const float* window, Function&& function) const noexcept
+    {
+        const auto all = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+        int k = 0;
+
+        for (; k + 4 <= size; k += 4)
+            function (_mm_loadu_ps (window + k), all);
+
+        if (k < size)
+        {
+            const auto lanes = _mm_set_epi32 (3, 2, 1, 0);
+            const auto valid = _mm_castsi128_ps (_mm_cmplt_epi32 (lanes, _mm_set1_epi32 (size - k)));
+            function (_mm_loadu_ps (window + k), valid);
+        }
+    }
+
+    template <typename Compare>
+    int count (const float* window, Compare&& compare) const noexcept
+    {
+        auto counts = _mm_setzero_si128();
+
+        forEachGroup (window, [&] (__m128 x, __m128 valid)
+        {
+            counts = _mm_sub_epi32 (counts, _mm_castps_si128 (_mm_and_ps (compare (x), valid)));
+        });
+
+        counts = _mm_add_epi32 (counts, _mm_shuffle_epi32 (counts, 0x4e));
+        counts = _mm_add_epi32 (counts, _mm_shuffle_epi32 (counts, 0xb1));
+        return _mm_cvtsi128_si32 (counts);
+    }
+   #else
+    float largestBelow (const float* window, float limit) const noexcept
+    {
+        auto best = -std::numeric_limits<float>::infinity();
+
+        for (int k = 0; k < size; ++k)
+            if (window[k] < limit)
+                best = std::max (best, window[k]);
+
+        return best;
+    }
+
+    float smallestAbove (const float* window, float limit) const noexcept
+    {
+        auto best = std::numeric_limits<float>::infinity();
+
+        for (int k = 0; k < size; ++k)
+            if (window[k] > limit)
+                best = std::min (best, window[k]);
+
+        return best;
+    }
+
+    int countEqual (const float* window, float value) const noexcept
+    {
+        int n = 0;
+
+        for (int k = 0; k < size; ++k)
+            n += window[k] == value ? 1 : 0;
+
+        return n;
+    }
+
+    int countBelow (const float* window, float value) const noexcept
+    {
+        return static_cast<int> (::countBelow (window, size, value));
+    }
    #endif
 
-    for (; k < size; ++k)
-        if (window[k] > limit)
-            best = std::min (best, window[k]);
-
-    return best;
-}
-
-int countEqual (const float* window, int size, float value) noexcept
-{
-    int count = 0;
-
-    for (int k = 0; k < size; ++k)
-        count += window[k] == value ? 1 : 0;
-
-    return count;
-}
+private:
+    int size;
+};
 
 bool containsNaN (const float* values, int size) noexcept
 {
@@ -177,10 +235,15 @@ void medianByRank (const float* input, int numValues, float* output, int w, std:
 {
     const int half = (w - 1) / 2;
     const auto paddedSize = static_cast<std::size_t> (numValues) + static_cast<std::size_t> (2 * half);
+    const WindowScanner scanner (w);
 
-    // Zeros stand for the positions outside the data; the window of step i starts at i.
-    scratch.assign (paddedSize + static_cast<std::size_t> (w), 0.0f);
+    // Zeros stand for the positions outside the data; the window of step i starts at i. The
+    // scanner may read three values past the last window, into the room left for the first
+    // window's partial sort.
+    scratch.resize (paddedSize + static_cast<std::size_t> (std::max (w, 3)));
+    std::fill (scratch.begin(), scratch.begin() + half, 0.0f);
     std::copy (input, input + numValues, scratch.begin() + half);
+    std::fill (scratch.begin() + half + numValues, scratch.begin() + static_cast<std::ptrdiff_t> (paddedSize), 0.0f);
     const float* padded = scratch.data();
 
     auto* first = scratch.data() + paddedSize;
@@ -188,8 +251,8 @@ void medianByRank (const float* input, int numValues, float* output, int w, std:
     std::nth_element (first, first + half, first + w);
 
     auto median = first[half];
-    auto below = static_cast<int> (countBelow (padded, w, median));
-    int atMost = below + countEqual (padded, w, median);
+    auto below = scanner.countBelow (padded, median);
+    int atMost = below + scanner.countEqual (padded, median);
     output[0] = median;
 
     for (int i = 1; i < numValues; ++i)
@@ -203,20 +266,21 @@ void medianByRank (const float* input, int numValues, float* output, int w, std:
 
         if (below > half)
         {
-            median = largestBelow (window, w, median);
+            median = scanner.largestBelow (window, median);
             atMost = below;
-            below -= countEqual (window, w, median);
+            below -= scanner.countEqual (window, median);
         }
         else if (atMost <= half)
         {
-            median = smallestAbove (window, w, median);
+            median = scanner.smallestAbove (window, median);
             below = atMost;
-            atMost += countEqual (window, w, median);
+            atMost += scanner.countEqual (window, median);
         }
 
         output[i] = median;
     }
 }
+
 }
 
 void medianFilter (const float* input, int numValues, float* output, int windowLength,
@@ -252,4 +316,177 @@ void medianFilter (const std::vector<float>& input, std::vector<float>& output, 
 
     output.resize (input.size());
     medianFilter (input.data(), static_cast<int> (input.size()), output.data(), windowLength, scratch);
+}
+
+namespace
+{
+#if ZAZIROVIR_MEDIAN_SSE
+// Lane-wise selects and counts on four sequences at once.
+inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+}
+
+inline __m128i select (__m128i mask, __m128i a, __m128i b) noexcept
+{
+    return _mm_or_si128 (_mm_and_si128 (mask, a), _mm_andnot_si128 (mask, b));
+}
+
+// rows holds the sequences interleaved, four floats per position, half rows of zeros before
+// and after the data. The median of every lane is tracked as medianByRank does; a lane whose
+// median moves up looks for the largest of the negated values below its negated median, so
+// that one pass serves both directions.
+void medianByRankSideBySide (const float* rows, int numValues, int w, float* medians)
+{
+    const int half = (w - 1) / 2;
+    const auto signBit = _mm_castsi128_ps (_mm_set1_epi32 (static_cast<int> (0x80000000u)));
+    const auto none = _mm_set1_ps (-std::numeric_limits<float>::infinity());
+    const auto halves = _mm_set1_epi32 (half);
+    const auto row = [rows] (int i) { return _mm_loadu_ps (rows + static_cast<std::size_t> (i) * 4); };
+
+    // The first window's medians come from medians[0 .. 3], set by the caller.
+    auto median = _mm_loadu_ps (medians);
+    auto below = _mm_setzero_si128(), atMost = _mm_setzero_si128();
+
+    for (int r = 0; r < w; ++r)
+    {
+        below = _mm_sub_epi32 (below, _mm_castps_si128 (_mm_cmplt_ps (row (r), median)));
+        atMost = _mm_sub_epi32 (atMost, _mm_castps_si128 (_mm_cmple_ps (row (r), median)));
+    }
+
+    for (int i = 1; i < numValues; ++i)
+    {
+        const auto leaving = row (i - 1);
+        const auto entering = row (i - 1 + w);
+        below = _mm_add_epi32 (_mm_sub_epi32 (below, _mm_castps_si128 (_mm_cmplt_ps (entering, median))),
+                               _mm_castps_si128 (_mm_cmplt_ps (leaving, median)));
+        atMost = _mm_add_epi32 (_mm_sub_epi32 (atMost, _mm_castps_si128 (_mm_cmple_ps (entering, median))),
+                                _mm_castps_si128 (_mm_cmple_ps (leaving, median)));
+
+        const auto down = _mm_cmpgt_epi32 (below, halves);
+        const auto up = _mm_andnot_si128 (_mm_cmpgt_epi32 (atMost, halves), _mm_set1_epi32 (-1));
+        const auto sign = _mm_and_ps (_mm_castsi128_ps (up), signBit);
+        const auto limit = _mm_xor_ps (median, sign);
+
+        // Several accumulators keep the chains of maxima and sums short.
+        const float* window = rows + static_cast<std::size_t> (i) * 4;
+        const auto candidate = [&] (int r)
+        {
+            const auto y = _mm_xor_ps (_mm_loadu_ps (window + static_cast<std::size_t> (r) * 4), sign);
+            return select (_mm_cmplt_ps (y, limit), y, none);
+        };
+
+        auto best0 = none, best1 = none, best2 = none, best3 = none;
+        int r = 0;
+
+        for (; r + 4 <= w; r += 4)
+        {
+            best0 = _mm_max_ps (best0, candidate (r));
+            best1 = _mm_max_ps (best1, candidate (r + 1));
+            best2 = _mm_max_ps (best2, candidate (r + 2));
+            best3 = _mm_max_ps (best3, candidate (r + 3));
+        }
+
+        for (; r < w; ++r)
+            best0 = _mm_max_ps (best0, candidate (r));
+
+        const auto found = _mm_xor_ps (_mm_max_ps (_mm_max_ps (best0, best1), _mm_max_ps (best2, best3)), sign);
+        const auto moved = _mm_castsi128_ps (_mm_or_si128 (down, up));
+        median = select (moved, found, median);
+
+        const auto equal = [&] (int k)
+        {
+            return _mm_castps_si128 (_mm_cmpeq_ps (_mm_loadu_ps (window + static_cast<std::size_t> (k) * 4), median));
+        };
+
+        auto equal0 = _mm_setzero_si128(), equal1 = _mm_setzero_si128();
+
+        for (r = 0; r + 2 <= w; r += 2)
+        {
+            equal0 = _mm_sub_epi32 (equal0, equal (r));
+            equal1 = _mm_sub_epi32 (equal1, equal (r + 1));
+        }
+
+        for (; r < w; ++r)
+            equal0 = _mm_sub_epi32 (equal0, equal (r));
+
+        const auto count = _mm_add_epi32 (equal0, equal1);
+        const auto newBelow = select (down, _mm_sub_epi32 (below, count), select (up, atMost, below));
+        const auto newAtMost = select (down, below, select (up, _mm_add_epi32 (atMost, count), atMost));
+        below = newBelow;
+        atMost = newAtMost;
+
+        _mm_storeu_ps (medians + static_cast<std::size_t> (i) * 4, median);
+    }
+}
+#endif
+}
+
+void medianFilterSideBySide (const float* input, std::size_t inputStride, float* output, std::size_t outputStride,
+                             int numSequences, int numValues, int windowLength, std::vector<float>& scratch)
+{
+    if (numValues <= 0 || numSequences <= 0)
+        return;
+
+    jassert (numSequences <= maxSequencesSideBySide);
+    numSequences = std::min (numSequences, maxSequencesSideBySide);
+
+    const int w = medianWindowLength (numValues, windowLength);
+    const int half = (w - 1) / 2;
+    const auto n = static_cast<std::size_t> (numValues);
+    const auto at = [] (std::size_t i, std::size_t stride, int s) { return i * stride + static_cast<std::size_t> (s); };
+
+    bool ordered = true;
+
+    for (std::size_t i = 0; i < n; ++i)
+        for (int s = 0; s < numSequences; ++s)
+            ordered = ordered && ! (input[at (i, inputStride, s)] != input[at (i, inputStride, s)]);
+
+   #if ZAZIROVIR_MEDIAN_SSE
+    if (ordered && w > 1)
+    {
+        // Rows of four lanes: half rows of zeros, the data (unused lanes zero), half rows of
+        // zeros; then the medians, four per value; then room for one lane's first window.
+        const auto numRows = n + static_cast<std::size_t> (2 * half);
+        scratch.assign (numRows * 4 + n * 4 + static_cast<std::size_t> (w), 0.0f);
+        float* rows = scratch.data();
+        float* medians = rows + numRows * 4;
+        float* first = medians + n * 4;
+
+        for (std::size_t i = 0; i < n; ++i)
+            for (int s = 0; s < numSequences; ++s)
+                rows[(i + static_cast<std::size_t> (half)) * 4 + static_cast<std::size_t> (s)] = input[at (i, inputStride, s)];
+
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            for (int r = 0; r < w; ++r)
+                first[r] = rows[static_cast<std::size_t> (r) * 4 + static_cast<std::size_t> (lane)];
+
+            std::nth_element (first, first + half, first + w);
+            medians[lane] = first[half];
+        }
+
+        medianByRankSideBySide (rows, numValues, w, medians);
+
+        for (std::size_t i = 0; i < n; ++i)
+            for (int s = 0; s < numSequences; ++s)
+                output[at (i, outputStride, s)] = medians[i * 4 + static_cast<std::size_t> (s)];
+
+        return;
+    }
+   #endif
+
+    // One sequence at a time.
+    std::vector<float> sequence (n), median (n);
+
+    for (int s = 0; s < numSequences; ++s)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            sequence[i] = input[at (i, inputStride, s)];
+
+        medianFilter (sequence.data(), numValues, median.data(), windowLength, scratch);
+
+        for (std::size_t i = 0; i < n; ++i)
+            output[at (i, outputStride, s)] = median[i];
+    }
 }

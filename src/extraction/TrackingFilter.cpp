@@ -1,8 +1,35 @@
 #include "extraction/TrackingFilter.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <stdexcept>
+
+namespace
+{
+#if JUCE_USE_SIMD
+using Lanes = juce::dsp::SIMDRegister<float>;
+#else
+// Without SIMD registers, four plain floats with the same element-wise operations.
+struct Lanes
+{
+    static constexpr size_t SIMDNumElements = 4;
+    float v[4];
+
+    static Lanes expand (float s) noexcept { return { { s, s, s, s } }; }
+    static Lanes fromRawArray (const float* a) noexcept { return { { a[0], a[1], a[2], a[3] } }; }
+    void copyToRawArray (float* a) const noexcept { std::copy (v, v + 4, a); }
+    Lanes operator+ (Lanes o) const noexcept { return { { v[0] + o.v[0], v[1] + o.v[1], v[2] + o.v[2], v[3] + o.v[3] } }; }
+    Lanes operator- (Lanes o) const noexcept { return { { v[0] - o.v[0], v[1] - o.v[1], v[2] - o.v[2], v[3] - o.v[3] } }; }
+    Lanes operator* (Lanes o) const noexcept { return { { v[0] * o.v[0], v[1] * o.v[1], v[2] * o.v[2], v[3] * o.v[3] } }; }
+};
+#endif
+
+constexpr int numLanes = static_cast<int> (Lanes::SIMDNumElements);
+}
 
 TrackingFilter::TrackingFilter (Type filterType, const std::vector<double>& curve, double curveScale,
                                 double sampleRate, int numSamples)
@@ -18,6 +45,7 @@ TrackingFilter::TrackingFilter (Type filterType, const std::vector<double>& curv
     const auto resonance = static_cast<float> (1.0 / std::sqrt (2.0));
     const auto r2 = static_cast<float> (1.0 / resonance);
     const auto lastIndex = curve.empty() ? size_t { 0 } : curve.size() - 1;
+    float previousCutoff = 0.0f;
 
     for (size_t j = 0; j < count; ++j)
     {
@@ -30,6 +58,15 @@ TrackingFilter::TrackingFilter (Type filterType, const std::vector<double>& curv
 
         const auto cutoff = static_cast<float> (std::min (ceiling, curveScale * curve.at (j)));
 
+        // The coefficients depend on the cutoff alone: a repeated cutoff repeats them.
+        if (j > 0 && cutoff == previousCutoff)
+        {
+            coefficients[j] = coefficients[j - 1];
+            continue;
+        }
+
+        previousCutoff = cutoff;
+
         // The same single- and double-precision steps as the JUCE filter's coefficient update.
         auto& c = coefficients[j];
         c.g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate));
@@ -38,36 +75,113 @@ TrackingFilter::TrackingFilter (Type filterType, const std::vector<double>& curv
     }
 }
 
-template <bool bandPass, int numLanes>
-void TrackingFilter::filterChannels (const float* const* inputs, float* const* outputs) const noexcept
+// work holds the lanes interleaved: sample j of lane l at work[j * numLanes + l], with
+// lengths[l] samples each (anything after them is scratch).
+void TrackingFilter::processLanes (float* work, const int* lengths, int numLanesUsed, int passes) const
 {
-    // Independent channels run side by side so that their recurrences overlap; each channel's
-    // arithmetic is exactly that of a filter of its own.
-    const auto n = coefficients.size();
+    const int maxLength = *std::max_element (lengths, lengths + numLanesUsed);
+    const bool bandPass = type == Type::bandPass;
     const auto* coeffs = coefficients.data();
+    Lanes s1, s2;
 
-    float s1[numLanes] = {}, s2[numLanes] = {};
-
-    const auto step = [&] (const Coefficients& c, int lane, float x)
+    const auto step = [&] (int j)
     {
-        const auto yHP = c.h * (x - s1[lane] * c.gPlusR2 - s2[lane]);
-        const auto yBP = yHP * c.g + s1[lane];
-        s1[lane] = yHP * c.g + yBP;
-        const auto yLP = yBP * c.g + s2[lane];
-        s2[lane] = yBP * c.g + yLP;
-        return bandPass ? yBP : yLP;
+        const auto& c = coeffs[j];
+        const auto g = Lanes::expand (c.g);
+        float* sample = work + static_cast<size_t> (j) * numLanes;
+        const auto x = Lanes::fromRawArray (sample);
+
+        const auto yHP = Lanes::expand (c.h) * (x - s1 * Lanes::expand (c.gPlusR2) - s2);
+        const auto yBP = yHP * g + s1;
+        s1 = yHP * g + yBP;
+        const auto yLP = yBP * g + s2;
+        s2 = yBP * g + yLP;
+        (bandPass ? yBP : yLP).copyToRawArray (sample);
     };
 
-    for (size_t j = 0; j < n; ++j)
-        for (int lane = 0; lane < numLanes; ++lane)
-            outputs[lane][j] = step (coeffs[j], lane, inputs[lane][j]);
-
+    // Each lane's backward pass starts from a cleared state at its own last sample.
+    std::array<int, numLanes> starts {};
     for (int lane = 0; lane < numLanes; ++lane)
-        s1[lane] = s2[lane] = 0.0f;
+        starts[static_cast<size_t> (lane)] = lane < numLanesUsed ? lengths[lane] - 1 : -1;
 
-    for (size_t j = n; j-- > 0;)
+    std::array<int, numLanes> byStart = starts;
+    std::sort (byStart.begin(), byStart.end(), std::greater<>());
+
+    const auto clearLanesStartingAt = [&] (int j)
+    {
+        alignas (alignof (Lanes)) float a[numLanes], b[numLanes];
+        s1.copyToRawArray (a);
+        s2.copyToRawArray (b);
+
         for (int lane = 0; lane < numLanes; ++lane)
-            outputs[lane][j] = step (coeffs[j], lane, outputs[lane][j]);
+            if (starts[static_cast<size_t> (lane)] == j)
+                a[lane] = b[lane] = 0.0f;
+
+        s1 = Lanes::fromRawArray (a);
+        s2 = Lanes::fromRawArray (b);
+    };
+
+    const auto total = static_cast<size_t> (maxLength) * numLanes;
+
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        // clipToUnit: below -1 gives -1, anything not below 1 (NaN included) gives 1.
+        if (pass > 0)
+            for (size_t i = 0; i < total; ++i)
+                work[i] = work[i] < -1.0f ? -1.0f : (work[i] < 1.0f ? work[i] : 1.0f);
+
+        s1 = s2 = Lanes::expand (0.0f);
+
+        for (int j = 0; j < maxLength; ++j)
+            step (j);
+
+        s1 = s2 = Lanes::expand (0.0f);
+        int j = maxLength - 1;
+
+        for (const auto start : byStart)
+        {
+            if (start < 0)
+                break;
+
+            for (; j > start; --j)
+                step (j);
+
+            clearLanesStartingAt (start);
+        }
+
+        for (; j >= 0; --j)
+            step (j);
+    }
+}
+
+void TrackingFilter::processRepeated (float* const* channels, const int* lengths, int numChannels, int passes) const
+{
+    std::vector<float> work;
+
+    for (int first = 0; first < numChannels; first += numLanes)
+    {
+        const int count = std::min (numLanes, numChannels - first);
+        const int maxLength = *std::max_element (lengths + first, lengths + first + count);
+
+        if (maxLength > getNumSamples())
+            throw std::length_error ("tracking filter prepared for a shorter length");
+
+        if (maxLength <= 0)
+            continue;
+
+        work.assign (static_cast<size_t> (maxLength) * numLanes, 0.0f);
+        jassert (reinterpret_cast<std::uintptr_t> (work.data()) % alignof (Lanes) == 0);
+
+        for (int lane = 0; lane < count; ++lane)
+            for (int j = 0; j < lengths[first + lane]; ++j)
+                work[static_cast<size_t> (j) * numLanes + static_cast<size_t> (lane)] = channels[first + lane][j];
+
+        processLanes (work.data(), lengths + first, count, passes);
+
+        for (int lane = 0; lane < count; ++lane)
+            for (int j = 0; j < lengths[first + lane]; ++j)
+                channels[first + lane][j] = work[static_cast<size_t> (j) * numLanes + static_cast<size_t> (lane)];
+    }
 }
 
 void TrackingFilter::processZeroPhase (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) const
@@ -78,18 +192,15 @@ void TrackingFilter::processZeroPhase (const juce::AudioBuffer<float>& input, ju
     if (numSamples != getNumSamples() && numChannels > 0)
         throw std::length_error ("tracking filter prepared for a different length");
 
-    if (&output != &input && (output.getNumChannels() != numChannels || output.getNumSamples() != numSamples))
-        output.setSize (numChannels, numSamples);
-
-    for (int c = 0; c < numChannels; c += 2)
+    if (&output != &input)
     {
-        const auto lanes = std::min (2, numChannels - c);
-        const float* inputs[2] = { input.getReadPointer (c), input.getReadPointer (c + lanes - 1) };
-        float* outputs[2] = { output.getWritePointer (c), output.getWritePointer (c + lanes - 1) };
+        if (output.getNumChannels() != numChannels || output.getNumSamples() != numSamples)
+            output.setSize (numChannels, numSamples);
 
-        if (type == Type::bandPass)
-            lanes == 2 ? filterChannels<true, 2> (inputs, outputs) : filterChannels<true, 1> (inputs, outputs);
-        else
-            lanes == 2 ? filterChannels<false, 2> (inputs, outputs) : filterChannels<false, 1> (inputs, outputs);
+        for (int c = 0; c < numChannels; ++c)
+            output.copyFrom (c, 0, input, c, 0, numSamples);
     }
+
+    const std::vector<int> lengths (static_cast<size_t> (numChannels), numSamples);
+    processRepeated (output.getArrayOfWritePointers(), lengths.data(), numChannels, 1);
 }

@@ -8,6 +8,8 @@
 // sample's coefficients are worked out once, with the arithmetic of
 // juce::dsp::StateVariableTPTFilter<float> after setCutoffFrequency, and reused by every
 // channel and every pass, so the output matches that filter retuned at every sample.
+// Channels are filtered side by side in SIMD lanes, each lane doing exactly the arithmetic of
+// one channel's filter.
 class TrackingFilter
 {
 public:
@@ -29,6 +31,12 @@ public:
     // The input must have getNumSamples() samples.
     void processZeroPhase (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) const;
 
+    // Runs `passes` zero-phase passes over each channel in place, every channel clipped to
+    // [-1, 1] as clipToUnit does before each pass after the first. The channels may differ in
+    // length, each at most getNumSamples(): sample j of every channel uses the coefficients of
+    // sample j.
+    void processRepeated (float* const* channels, const int* lengths, int numChannels, int passes) const;
+
 private:
     struct Coefficients
     {
@@ -37,8 +45,7 @@ private:
         float h = 0.0f;
     };
 
-    template <bool bandPass, int numLanes>
-    void filterChannels (const float* const* inputs, float* const* outputs) const noexcept;
+    void processLanes (float* work, const int* lengths, int numLanesUsed, int passes) const;
 
     Type type;
     std::vector<Coefficients> coefficients;
