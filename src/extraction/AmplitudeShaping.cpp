@@ -26,11 +26,28 @@ std::vector<double> smoothAmplitudeEnvelope (const std::vector<double>& values, 
         return out;
 
     const std::size_t n = out.size();
+
+    // The pole depends on the time constant alone; a repeated one (before the onset and after
+    // the ramp) repeats it.
+    double lastTimeConstant = 0.0, lastPole = poleFor (0.0, sampleRate);
+    const auto pole = [&] (std::size_t i)
+    {
+        const auto t = timeConstant (i);
+
+        if (! (t == lastTimeConstant))
+        {
+            lastTimeConstant = t;
+            lastPole = poleFor (t, sampleRate);
+        }
+
+        return lastPole;
+    };
+
     double state = out[0];
 
     for (std::size_t i = 0; i < n; ++i)
     {
-        const double a = poleFor (timeConstant (i), sampleRate);
+        const double a = pole (i);
         state = (state - out[i]) * a + out[i];
         out[i] = state;
     }
@@ -39,7 +56,7 @@ std::vector<double> smoothAmplitudeEnvelope (const std::vector<double>& values, 
 
     for (std::size_t i = n - 1; i-- > 0;)
     {
-        const double a = poleFor (timeConstant (i), sampleRate);
+        const double a = pole (i);
         state = (state - out[i]) * a + out[i];
         out[i] = state;
     }

@@ -248,13 +248,13 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
 
         if (noiseEnabled)
         {
-            applyEnvelope (noisePart, noise.values, residualGainCurve);
+            applyEnvelopeGain (noisePart, noise.values, residualGainCurve);
             addPart (output, noisePart);
         }
 
         if (tonalEnabled)
         {
-            applyEnvelope (tonalPart, tonal.values, residualGainCurve);
+            applyEnvelopeGain (tonalPart, tonal.values, residualGainCurve);
             addPart (output, tonalPart);
         }
     }
@@ -274,7 +274,7 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
         const auto curve = smoothAmplitudeEnvelope (amplitude.values,
                                                     amplitudeTimeConstant (onset, sampleRate),
                                                     sampleRate);
-        applyEnvelope (output, curve, amplitudeGainCurve);
+        applyEnvelopeGain (output, curve, amplitudeGainCurve);
     }
 
     applyOutputGain (output, gainDecibels);

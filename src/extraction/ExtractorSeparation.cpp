@@ -53,17 +53,37 @@ public:
         }
     }
 
-    // Single-precision cosines and sines of every phase of the channel, shared by both parts.
-    void setPhases (const Spectrogram& spectrogram)
+    // Single-precision cosines and sines of the phases of the channel's bins, shared by both
+    // parts, for the bins that either part gives a magnitude. A bin that both parts silence
+    // adds nothing whatever its phase (a zero product of either sign changes no sum), so its
+    // phase is not worked out, unless its parts are NaN, whose product with 0 is not 0.
+    void setPhases (const Spectrogram& spectrogram, const float* noiseMagnitudes, const float* tonalMagnitudes)
     {
-        const auto size = spectrogram.phases.size();
+        const auto size = static_cast<std::size_t> (spectrogram.numFrames) * static_cast<std::size_t> (numBins);
         cosines.resize (size);
         sines.resize (size);
 
-        for (std::size_t i = 0; i < size; ++i)
+        for (int k = 0; k < spectrogram.numFrames; ++k)
         {
-            cosines[i] = std::cos (spectrogram.phases[i]);
-            sines[i] = std::sin (spectrogram.phases[i]);
+            const auto offset = static_cast<std::size_t> (k) * static_cast<std::size_t> (numBins);
+            const float* parts = spectrogram.parts.data() + 2 * offset;
+
+            for (int b = 1; b < numBins - 1; ++b)
+            {
+                const auto i = offset + static_cast<std::size_t> (b);
+                const float re = parts[2 * b], im = parts[2 * b + 1];
+                const bool needed = noiseMagnitudes[i] != 0.0f || tonalMagnitudes[i] != 0.0f || re != re || im != im;
+
+                if (! needed)
+                {
+                    cosines[i] = sines[i] = 0.0f;
+                    continue;
+                }
+
+                const auto phase = spectrogram.partsPhase (k, b);
+                cosines[i] = std::cos (phase);
+                sines[i] = std::sin (phase);
+            }
         }
     }
 
@@ -172,63 +192,50 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
         interleavedMedians (interleaved.size()),
         interleavedColumns (static_cast<std::size_t> (maxSequencesSideBySide) * column.size());
 
-    // A batch of noise magnitudes, and the rows of a batch of tonal ones.
-    std::vector<float> magnitudeStore (FrameSynthesiser::framesPerBatch * values.size());
-    std::vector<float*> noiseRows;
-    std::vector<const float*> tonalRows (FrameSynthesiser::framesPerBatch);
-
-    for (std::size_t f = 0; f < FrameSynthesiser::framesPerBatch; ++f)
-        noiseRows.push_back (magnitudeStore.data() + f * values.size());
+    // The noise magnitudes of every frame, and the rows of a batch of frames to synthesise.
+    std::vector<float> noiseMagnitudes (static_cast<std::size_t> (numFrames) * values.size());
+    std::vector<const float*> rows (FrameSynthesiser::framesPerBatch);
 
     for (int c = 0; c < numChannels; ++c)
     {
-        analyseSpectralFrames (residual.getReadPointer (c), numSamples, layout, spectrogram);
+        analyseSpectralFrames (residual.getReadPointer (c), numSamples, layout, spectrogram,
+                               SpectralContent::valuesAndParts);
         jassert (spectrogram.numFrames == numFrames && spectrogram.numBins == numBins);
-        synthesiser.setPhases (spectrogram);
 
-        // Noise: bins that do not stand out against the median of their neighbouring bins.
-        float* noise = noiseOut.getWritePointer (c);
-
-        for (int first = 0; first < numFrames; first += FrameSynthesiser::framesPerBatch)
+        // Noise: bins that do not stand out against the median of their neighbouring bins. The
+        // bins of four frames at a time, side by side.
+        for (int first = 0; first < numFrames; first += maxSequencesSideBySide)
         {
-            const int count = std::min (FrameSynthesiser::framesPerBatch, numFrames - first);
+            const int numInGroup = std::min (maxSequencesSideBySide, numFrames - first);
 
-            // The bins of four frames at a time, side by side.
-            for (int group = 0; group < count; group += maxSequencesSideBySide)
+            for (int f = 0; f < numInGroup; ++f)
             {
-                const int numInGroup = std::min (maxSequencesSideBySide, count - group);
+                const float* frame = spectrogram.frameValues (first + f);
 
-                for (int f = 0; f < numInGroup; ++f)
-                {
-                    const float* frame = spectrogram.frameValues (first + group + f);
-
-                    for (int b = 0; b < numBins; ++b)
-                        interleaved[static_cast<std::size_t> (b * maxSequencesSideBySide + f)] = frame[b];
-                }
-
-                medianFilterSideBySide (interleaved.data(), maxSequencesSideBySide, interleavedMedians.data(),
-                                        maxSequencesSideBySide, numInGroup, numBins, binMedianLength, window);
-
-                for (int f = 0; f < numInGroup; ++f)
-                {
-                    const int k = first + group + f;
-                    const float* frame = spectrogram.frameValues (k);
-                    std::copy (frame, frame + numBins, values.begin());
-
-                    for (int b = 0; b < numBins; ++b)
-                        median[static_cast<std::size_t> (b)] = interleavedMedians[static_cast<std::size_t> (b * maxSequencesSideBySide + f)];
-
-                    frameThreshold[0] = noiseThresholds.at (static_cast<std::size_t> (k));
-                    computeSoftMask (values, median, mask, frameThreshold);
-
-                    float* magnitudes = noiseRows[static_cast<std::size_t> (group + f)];
-
-                    for (int b = 0; b < numBins; ++b)
-                        magnitudes[b] = values[static_cast<std::size_t> (b)] * mask[static_cast<std::size_t> (b)];
-                }
+                for (int b = 0; b < numBins; ++b)
+                    interleaved[static_cast<std::size_t> (b * maxSequencesSideBySide + f)] = frame[b];
             }
 
-            synthesiser.addFrames (noiseRows.data(), first, count, noise, numSamples);
+            medianFilterSideBySide (interleaved.data(), maxSequencesSideBySide, interleavedMedians.data(),
+                                    maxSequencesSideBySide, numInGroup, numBins, binMedianLength, window);
+
+            for (int f = 0; f < numInGroup; ++f)
+            {
+                const int k = first + f;
+                const float* frame = spectrogram.frameValues (k);
+                std::copy (frame, frame + numBins, values.begin());
+
+                for (int b = 0; b < numBins; ++b)
+                    median[static_cast<std::size_t> (b)] = interleavedMedians[static_cast<std::size_t> (b * maxSequencesSideBySide + f)];
+
+                frameThreshold[0] = noiseThresholds.at (static_cast<std::size_t> (k));
+                computeSoftMask (values, median, mask, frameThreshold);
+
+                float* magnitudes = noiseMagnitudes.data() + static_cast<std::size_t> (k) * values.size();
+
+                for (int b = 0; b < numBins; ++b)
+                    magnitudes[b] = values[static_cast<std::size_t> (b)] * mask[static_cast<std::size_t> (b)];
+            }
         }
 
         // Tonal: each bin's running median over time, kept where the bin holds steady or rises.
@@ -257,6 +264,21 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
             }
         }
 
+        // The tonal magnitudes now stand in the spectrogram's values.
+        synthesiser.setPhases (spectrogram, noiseMagnitudes.data(), spectrogram.values.data());
+
+        float* noise = noiseOut.getWritePointer (c);
+
+        for (int first = 0; first < numFrames; first += FrameSynthesiser::framesPerBatch)
+        {
+            const int count = std::min (FrameSynthesiser::framesPerBatch, numFrames - first);
+
+            for (int f = 0; f < count; ++f)
+                rows[static_cast<std::size_t> (f)] = noiseMagnitudes.data() + static_cast<std::size_t> (first + f) * values.size();
+
+            synthesiser.addFrames (rows.data(), first, count, noise, numSamples);
+        }
+
         float* tonal = tonalOut.getWritePointer (c);
 
         for (int first = 0; first < numFrames; first += FrameSynthesiser::framesPerBatch)
@@ -264,9 +286,9 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
             const int count = std::min (FrameSynthesiser::framesPerBatch, numFrames - first);
 
             for (int f = 0; f < count; ++f)
-                tonalRows[static_cast<std::size_t> (f)] = spectrogram.frameValues (first + f);
+                rows[static_cast<std::size_t> (f)] = spectrogram.frameValues (first + f);
 
-            synthesiser.addFrames (tonalRows.data(), first, count, tonal, numSamples);
+            synthesiser.addFrames (rows.data(), first, count, tonal, numSamples);
         }
     }
 }

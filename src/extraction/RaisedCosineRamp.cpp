@@ -13,8 +13,15 @@ double raisedCosineRamp (double x, double start, double length)
     if (! (end > start))
         return x > start ? 1.0 : 0.0;
 
-    const juce::NormalisableRange<double> range (start, end);
-    const auto proportion = range.convertTo0to1 (std::clamp (x, start, end));
+    // At or beyond either end the proportion is exactly 0 or 1, and so is the ramp.
+    if (x <= start)
+        return 0.0;
+
+    if (x >= end)
+        return 1.0;
+
+    // The proportion as juce::NormalisableRange (start, end) converts it, without building one.
+    const auto proportion = juce::jlimit (0.0, 1.0, (x - start) / (end - start));
 
     return (1.0 - std::cos (juce::MathConstants<double>::pi * proportion)) / 2.0;
 }

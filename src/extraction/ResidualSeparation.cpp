@@ -24,18 +24,29 @@ void blendWithEnvelope (const juce::AudioBuffer<float>& tonal, const juce::Audio
 
     const float* sine = numSamples > 0 ? tonal.getReadPointer (0) : nullptr;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double m = mixEnvelope.values.at (static_cast<std::size_t> (i));
-        const double sineShare = (1.0 - m) * static_cast<double> (sine[i]);
+    // Samples up to the end of the mix table; a shorter table throws after them, at the first
+    // index it does not reach, as a range-tested read would.
+    const auto& mix = mixEnvelope.values;
+    const int reached = static_cast<int> (std::min<std::size_t> (static_cast<std::size_t> (numSamples), mix.size()));
+    const int blended = std::min (reached, filteredLength);
 
-        for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* recording = filtered.getReadPointer (c);
+        float* out = target.getWritePointer (c);
+
+        for (int i = 0; i < blended; ++i)
         {
-            const double value = i < filteredLength ? sineShare + m * static_cast<double> (filtered.getSample (c, i))
-                                                    : sineShare;
-            target.setSample (c, i, static_cast<float> (value));
+            const double m = mix[static_cast<std::size_t> (i)];
+            out[i] = static_cast<float> ((1.0 - m) * static_cast<double> (sine[i]) + m * static_cast<double> (recording[i]));
         }
+
+        for (int i = blended; i < reached; ++i)
+            out[i] = static_cast<float> ((1.0 - mix[static_cast<std::size_t> (i)]) * static_cast<double> (sine[i]));
     }
+
+    if (reached < numSamples)
+        (void) mix.at (static_cast<std::size_t> (reached));
 
     if (aliased)
         output = std::move (separate);
@@ -88,6 +99,41 @@ void applyEnvelope (juce::AudioBuffer<float>& buffer, const std::vector<double>&
     }
 }
 
+void applyEnvelopeGain (juce::AudioBuffer<float>& buffer, const std::vector<double>& curve, double (*gain) (double))
+{
+    const int numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() == 0 || numSamples == 0)
+        return;
+
+    (void) curve.at (curve.size() - 1);
+
+    std::vector<float> gains (static_cast<std::size_t> (numSamples));
+    double previousValue = 0.0;
+    float previousGain = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto value = curve[std::min (static_cast<std::size_t> (i), curve.size() - 1)];
+
+        if (i == 0 || ! (value == previousValue))
+        {
+            previousValue = value;
+            previousGain = static_cast<float> (gain (value));
+        }
+
+        gains[static_cast<std::size_t> (i)] = previousGain;
+    }
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        float* samples = buffer.getWritePointer (c);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = gains[static_cast<std::size_t> (i)] * samples[i];
+    }
+}
+
 double residualGainCurve (double x)
 {
     if (! (x >= 0.0 && x <= 1.0))
@@ -111,12 +157,65 @@ std::vector<double> padToLength (const std::vector<double>& values, int minLengt
     return padded;
 }
 
+namespace
+{
+// One mask value: the ratio numerator / (numerator + other) mapped so that the threshold
+// gives 0; 0 where the sum is not above 0. Written without branches so that whole vectors of
+// values are worked at once; the values where the sum is not above 0 are worked out and dropped.
+inline float softMaskValue (float numerator, float other, float threshold) noexcept
+{
+    const float sum = numerator + other;
+    const float ratio = numerator / sum;
+    const float mapped = (ratio - threshold) / (1.0f - threshold);
+    const float clamped = mapped < 0.0f ? 0.0f : (1.0f < mapped ? 1.0f : mapped);
+    return sum > 0.0f ? clamped : 0.0f;
+}
+
+inline float maskThreshold (double threshold) noexcept
+{
+    return std::min (static_cast<float> (threshold), 0.5f);
+}
+}
+
 void computeSoftMask (const std::vector<float>& other, const std::vector<float>& numerator,
                       std::vector<float>& output, const std::vector<double>& thresholds)
 {
     output.resize (other.size());
+    const auto n = other.size();
 
-    for (std::size_t i = 0; i < other.size(); ++i)
+    // With every value and a threshold to hand, the vectorisable path.
+    if (numerator.size() >= n && ! thresholds.empty())
+    {
+        const float* o = other.data();
+        const float* u = numerator.data();
+        float* out = output.data();
+
+        if (thresholds.size() == 1)
+        {
+            const auto threshold = maskThreshold (thresholds.front());
+
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = softMaskValue (u[i], o[i], threshold);
+
+            return;
+        }
+
+        const auto last = thresholds.size() - 1;
+        const auto common = std::min (n, last);
+
+        for (std::size_t i = 0; i < common; ++i)
+            out[i] = softMaskValue (u[i], o[i], maskThreshold (thresholds[i]));
+
+        const auto held = maskThreshold (thresholds[last]);
+
+        for (std::size_t i = common; i < n; ++i)
+            out[i] = softMaskValue (u[i], o[i], held);
+
+        return;
+    }
+
+    // A short numerator or no threshold: the range-tested reads throw where they reach past them.
+    for (std::size_t i = 0; i < n; ++i)
     {
         const float u = numerator.at (i);
         const float sum = u + other[i];

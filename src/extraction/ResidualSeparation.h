@@ -25,6 +25,11 @@ using GainMapping = std::function<double (double value)>;
 // Scales every sample by mapping(curve[i]); past the curve's end its last entry holds.
 void applyEnvelope (juce::AudioBuffer<float>& buffer, const std::vector<double>& curve, GainMapping mapping);
 
+// applyEnvelope for a gain that depends on the curve value alone: each sample's gain is
+// worked out once for every channel, and once for a run of equal curve values, with the
+// results of applyEnvelope. A value the gain rejects throws before any sample is scaled.
+void applyEnvelopeGain (juce::AudioBuffer<float>& buffer, const std::vector<double>& curve, double (*gain) (double));
+
 // Gain of a noise or tonality value 0..1: 1 - log10(9x + 1). Other values (NaN included)
 // throw std::out_of_range.
 double residualGainCurve (double x);

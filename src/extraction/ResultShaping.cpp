@@ -6,14 +6,15 @@ void fadeInBeforeOnset (juce::AudioBuffer<float>& buffer, int onset)
 {
     const int fadeLength = juce::jmin (juce::jmax (0, onset - 1), buffer.getNumSamples());
 
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    // The same factor for every channel, worked out once.
+    for (int k = 0; k < fadeLength; ++k)
     {
-        auto* samples = buffer.getWritePointer (channel);
+        const auto factor = (1.0f - std::cos (static_cast<float> (k) * juce::MathConstants<float>::pi
+                                              / static_cast<float> (fadeLength)))
+                            / 2.0f;
 
-        for (int k = 0; k < fadeLength; ++k)
-            samples[k] *= (1.0f - std::cos (static_cast<float> (k) * juce::MathConstants<float>::pi
-                                            / static_cast<float> (fadeLength)))
-                          / 2.0f;
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.getWritePointer (channel)[k] *= factor;
     }
 }
 

@@ -37,10 +37,17 @@ void analyseSpectralFrames (const float* channel, int numSamples, const Spectral
     spectrogram.numBins = numBins;
     spectrogram.values.assign (total, 0.0f);
 
+    const bool withParts = content == SpectralContent::valuesAndParts;
+
     if (withPhases)
         spectrogram.phases.assign (total, 0.0f);
     else
         spectrogram.phases.clear();
+
+    if (withParts)
+        spectrogram.parts.resize (2 * total);
+    else
+        spectrogram.parts.clear();
 
     if (numFrames == 0)
         return;
@@ -101,6 +108,10 @@ void analyseSpectralFrames (const float* channel, int numSamples, const Spectral
                 const auto im = transform[2 * bin + 1];
                 values[bin] = std::sqrt (re * re + im * im);
             }
+
+            if (withParts)
+                std::copy (transform, transform + 2 * numBins,
+                           spectrogram.parts.data() + 2 * static_cast<size_t> (first + f) * static_cast<size_t> (numBins));
 
             if (! withPhases)
                 continue;

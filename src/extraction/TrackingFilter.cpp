@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <cmath>
 #include <stdexcept>
 
@@ -156,7 +157,8 @@ void TrackingFilter::processLanes (float* work, const int* lengths, int numLanes
 
 void TrackingFilter::processRepeated (float* const* channels, const int* lengths, int numChannels, int passes) const
 {
-    std::vector<float> work;
+    std::unique_ptr<float[]> work;
+    std::size_t workSize = 0;
 
     for (int first = 0; first < numChannels; first += numLanes)
     {
@@ -169,18 +171,28 @@ void TrackingFilter::processRepeated (float* const* channels, const int* lengths
         if (maxLength <= 0)
             continue;
 
-        work.assign (static_cast<size_t> (maxLength) * numLanes, 0.0f);
-        jassert (reinterpret_cast<std::uintptr_t> (work.data()) % alignof (Lanes) == 0);
+        // Every entry is written below, so the memory is not cleared first.
+        const auto size = static_cast<std::size_t> (maxLength) * numLanes;
+
+        if (size > workSize)
+        {
+            work.reset (new float[size]);
+            workSize = size;
+        }
+
+        jassert (reinterpret_cast<std::uintptr_t> (work.get()) % alignof (Lanes) == 0);
+
+        // Lanes past their channel's end, and unused lanes, hold zeros.
+        for (int j = 0; j < maxLength; ++j)
+            for (int lane = 0; lane < numLanes; ++lane)
+                work[static_cast<std::size_t> (j) * numLanes + static_cast<std::size_t> (lane)]
+                    = (lane < count && j < lengths[first + lane]) ? channels[first + lane][j] : 0.0f;
+
+        processLanes (work.get(), lengths + first, count, passes);
 
         for (int lane = 0; lane < count; ++lane)
             for (int j = 0; j < lengths[first + lane]; ++j)
-                work[static_cast<size_t> (j) * numLanes + static_cast<size_t> (lane)] = channels[first + lane][j];
-
-        processLanes (work.data(), lengths + first, count, passes);
-
-        for (int lane = 0; lane < count; ++lane)
-            for (int j = 0; j < lengths[first + lane]; ++j)
-                channels[first + lane][j] = work[static_cast<size_t> (j) * numLanes + static_cast<size_t> (lane)];
+                channels[first + lane][j] = work[static_cast<std::size_t> (j) * numLanes + static_cast<std::size_t> (lane)];
     }
 }
 
