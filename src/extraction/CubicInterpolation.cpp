@@ -1,17 +1,22 @@
 #include "extraction/CubicInterpolation.h"
 
 #include <algorithm>
+#include <stdexcept>
 
-std::vector<double> interpolateCubic (const std::vector<double>& values, std::size_t count)
+namespace
 {
-    if (values.empty() || count == 0)
+// valueAt (index) reads entry index of numValues values, with the range test of at().
+template <typename ValueAt>
+std::vector<double> interpolate (std::size_t numEntries, ValueAt&& valueAt, std::size_t count)
+{
+    if (numEntries == 0 || count == 0)
         return {};
 
     // A single output point has no step; it takes the first value.
     if (count == 1)
-        return { values.front() };
+        return { valueAt (0) };
 
-    const auto numValues = static_cast<long long> (values.size());
+    const auto numValues = static_cast<long long> (numEntries);
     const auto last = numValues - 1;
     const auto step = static_cast<double> (numValues - 1) / static_cast<double> (count - 1);
 
@@ -24,15 +29,34 @@ std::vector<double> interpolateCubic (const std::vector<double>& values, std::si
         const auto k = static_cast<long long> (position);
         const auto mu = position - static_cast<double> (k);
 
-        points[0] = values.at (static_cast<std::size_t> (std::max (k - 1, 0LL)));
-        points[1] = values.at (static_cast<std::size_t> (k));
-        points[2] = values.at (static_cast<std::size_t> (std::min (k + 1, last)));
-        points[3] = values.at (static_cast<std::size_t> (std::min (k + 2, last)));
+        points[0] = valueAt (static_cast<std::size_t> (std::max (k - 1, 0LL)));
+        points[1] = valueAt (static_cast<std::size_t> (k));
+        points[2] = valueAt (static_cast<std::size_t> (std::min (k + 1, last)));
+        points[3] = valueAt (static_cast<std::size_t> (std::min (k + 2, last)));
 
         result[i] = interpolateCubicPoint (points, mu);
     }
 
     return result;
+}
+}
+
+std::vector<double> interpolateCubic (const std::vector<double>& values, std::size_t count)
+{
+    return interpolate (values.size(), [&values] (std::size_t index) { return values.at (index); }, count);
+}
+
+std::vector<double> interpolateCubicStretch (const std::vector<double>& table, std::size_t offset,
+                                             std::size_t numValues, double fill, std::size_t count)
+{
+    return interpolate (numValues, [&] (std::size_t index)
+    {
+        if (index >= numValues)
+            throw std::out_of_range ("invalid vector subscript");
+
+        const auto position = offset + index;
+        return position < table.size() ? table[position] : fill;
+    }, count);
 }
 
 double interpolateCubicPoint (const std::vector<double>& points, double mu)

@@ -21,15 +21,10 @@ std::vector<double> frameThresholds (const Envelope& envelope, int numSamples, i
 {
     const auto& table = envelope.values;
     const double fill = table.empty() ? 0.0 : table.back();
+    const auto numValues = static_cast<std::size_t> (std::max (0, numSamples - 2 * hop));
 
-    std::vector<double> trimmed (static_cast<std::size_t> (std::max (0, numSamples - 2 * hop)));
-    for (std::size_t j = 0; j < trimmed.size(); ++j)
-    {
-        const auto index = j + static_cast<std::size_t> (hop);
-        trimmed[j] = index < table.size() ? table[index] : fill;
-    }
-
-    return interpolateCubic (trimmed, static_cast<std::size_t> (numFrames));
+    return interpolateCubicStretch (table, static_cast<std::size_t> (hop), numValues, fill,
+                                    static_cast<std::size_t> (numFrames));
 }
 
 // Inverse transforms of frames given as magnitudes with the analysed phases, added at their
@@ -44,7 +39,9 @@ public:
           numBins (numBinsToUse),
           fft (layoutToUse.order),
           bins (framesPerBatch * binsSize()),
-          samples (framesPerBatch * static_cast<std::size_t> (layoutToUse.frameLength))
+          samples (framesPerBatch * static_cast<std::size_t> (layoutToUse.frameLength)),
+          cosines (framesPerBatch * static_cast<std::size_t> (numBinsToUse)),
+          sines (cosines.size())
     {
         for (std::size_t f = 0; f < framesPerBatch; ++f)
         {
@@ -53,20 +50,23 @@ public:
         }
     }
 
-    // Single-precision cosines and sines of the phases of the channel's bins, shared by both
-    // parts, for the bins that either part gives a magnitude. A bin that both parts silence
-    // adds nothing whatever its phase (a zero product of either sign changes no sum), so its
-    // phase is not worked out, unless its parts are NaN, whose product with 0 is not 0.
-    void setPhases (const Spectrogram& spectrogram, const float* noiseMagnitudes, const float* tonalMagnitudes)
+    // Single-precision cosines and sines of the phases of a batch of frames' bins, shared by
+    // both parts, for the bins that either part gives a magnitude. A bin that both parts
+    // silence adds nothing whatever its phase (a zero product of either sign changes no sum),
+    // so its phase is not worked out, unless its parts are NaN, whose product with 0 is not 0.
+    void setPhases (const Spectrogram& spectrogram, const float* noiseMagnitudes, const float* tonalMagnitudes,
+                    int firstFrame, int count)
     {
-        const auto size = static_cast<std::size_t> (spectrogram.numFrames) * static_cast<std::size_t> (numBins);
-        cosines.resize (size);
-        sines.resize (size);
+        jassert (count <= framesPerBatch);
+        batchStart = firstFrame;
 
-        for (int k = 0; k < spectrogram.numFrames; ++k)
+        for (int f = 0; f < count; ++f)
         {
+            const int k = firstFrame + f;
             const auto offset = static_cast<std::size_t> (k) * static_cast<std::size_t> (numBins);
             const float* parts = spectrogram.parts.data() + 2 * offset;
+            float* cosine = cosines.data() + static_cast<std::size_t> (f) * static_cast<std::size_t> (numBins);
+            float* sine = sines.data() + static_cast<std::size_t> (f) * static_cast<std::size_t> (numBins);
 
             for (int b = 1; b < numBins - 1; ++b)
             {
@@ -76,19 +76,19 @@ public:
 
                 if (! needed)
                 {
-                    cosines[i] = sines[i] = 0.0f;
+                    cosine[b] = sine[b] = 0.0f;
                     continue;
                 }
 
                 const auto phase = spectrogram.partsPhase (k, b);
-                cosines[i] = std::cos (phase);
-                sines[i] = std::sin (phase);
+                cosine[b] = std::cos (phase);
+                sine[b] = std::sin (phase);
             }
         }
     }
 
-    // Adds frames firstFrame .. firstFrame + count - 1 (count at most framesPerBatch), whose
-    // magnitudes are magnitudes[0 .. count - 1].
+    // Adds frames firstFrame .. firstFrame + count - 1 of the batch whose phases were set last,
+    // with magnitudes[0 .. count - 1].
     void addFrames (const float* const* magnitudes, int firstFrame, int count, float* output, int numSamples)
     {
         jassert (count <= framesPerBatch);
@@ -118,7 +118,7 @@ private:
     void setBins (const float* magnitudes, int frame, float* transform) const noexcept
     {
         const int last = numBins - 1;
-        const auto offset = static_cast<std::size_t> (frame) * static_cast<std::size_t> (numBins);
+        const auto offset = static_cast<std::size_t> (frame - batchStart) * static_cast<std::size_t> (numBins);
         const float* cosine = cosines.data() + offset;
         const float* sine = sines.data() + offset;
 
@@ -138,6 +138,7 @@ private:
     int numBins;
     MultiFrameFFT fft;
     std::vector<float> bins, samples, cosines, sines;
+    int batchStart = 0;
     std::vector<const float*> binInputs;
     std::vector<float*> sampleOutputs;
 };
@@ -264,26 +265,20 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
             }
         }
 
-        // The tonal magnitudes now stand in the spectrogram's values.
-        synthesiser.setPhases (spectrogram, noiseMagnitudes.data(), spectrogram.values.data());
-
+        // The tonal magnitudes now stand in the spectrogram's values. Both parts, a batch of
+        // frames at a time.
         float* noise = noiseOut.getWritePointer (c);
-
-        for (int first = 0; first < numFrames; first += FrameSynthesiser::framesPerBatch)
-        {
-            const int count = std::min (FrameSynthesiser::framesPerBatch, numFrames - first);
-
-            for (int f = 0; f < count; ++f)
-                rows[static_cast<std::size_t> (f)] = noiseMagnitudes.data() + static_cast<std::size_t> (first + f) * values.size();
-
-            synthesiser.addFrames (rows.data(), first, count, noise, numSamples);
-        }
-
         float* tonal = tonalOut.getWritePointer (c);
 
         for (int first = 0; first < numFrames; first += FrameSynthesiser::framesPerBatch)
         {
             const int count = std::min (FrameSynthesiser::framesPerBatch, numFrames - first);
+            synthesiser.setPhases (spectrogram, noiseMagnitudes.data(), spectrogram.values.data(), first, count);
+
+            for (int f = 0; f < count; ++f)
+                rows[static_cast<std::size_t> (f)] = noiseMagnitudes.data() + static_cast<std::size_t> (first + f) * values.size();
+
+            synthesiser.addFrames (rows.data(), first, count, noise, numSamples);
 
             for (int f = 0; f < count; ++f)
                 rows[static_cast<std::size_t> (f)] = spectrogram.frameValues (first + f);

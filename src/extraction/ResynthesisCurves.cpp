@@ -5,10 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace
 {
 using Index = long long;
+
+// The weight of the second value in cosineInterpolate at x.
+double cosineWeight (double x)
+{
+    return (1.0 - std::cos (juce::MathConstants<double>::pi * x)) / 2.0;
+}
 
 // Negative indices wrap to huge values and so fail the range test of at().
 std::size_t toIndex (Index i) noexcept { return static_cast<std::size_t> (i); }
@@ -20,6 +27,7 @@ void crossfadeBoundaries (const std::vector<int>& halfPeriods, std::vector<doubl
 {
     Index carry = halfPeriods.at (0) / 2;
     Index boundary = halfPeriods.at (0);
+    std::unordered_map<Index, std::vector<double>> weightsBySpan;
 
     for (Index i = 1; i <= lastBoundary; ++i)
     {
@@ -36,8 +44,19 @@ void crossfadeBoundaries (const std::vector<int>& halfPeriods, std::vector<doubl
             const double left = curve.at (toIndex (lo));
             const double right = curve.at (toIndex (hi));
 
+            // The weights depend on the span alone, and spans repeat from one half-period to
+            // the next: each span's weights are worked out once.
+            auto& weights = weightsBySpan[count];
+
+            if (weights.empty())
+                for (Index k = 0; k <= count; ++k)
+                    weights.push_back (cosineWeight (static_cast<float> (k) / static_cast<float> (count)));
+
             for (Index k = 0; k <= count; ++k)
-                curve.at (toIndex (lo + k)) = cosineInterpolate (left, right, static_cast<float> (k) / static_cast<float> (count));
+            {
+                const double c = weights[toIndex (k)];
+                curve.at (toIndex (lo + k)) = (1.0 - c) * left + c * right;
+            }
         }
 
         boundary += length;
@@ -292,6 +311,6 @@ float meanAbsolute (const juce::AudioBuffer<float>& buffer, int start, int count
 
 double cosineInterpolate (double a, double b, double x)
 {
-    const double c = (1.0 - std::cos (juce::MathConstants<double>::pi * x)) / 2.0;
+    const double c = cosineWeight (x);
     return (1.0 - c) * a + c * b;
 }
