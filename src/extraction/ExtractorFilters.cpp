@@ -121,10 +121,5 @@ void Extractor::levelChannel (juce::AudioBuffer<float>& buffer, int channel, dou
     const auto windowLength = static_cast<int> (sampleRate * 2048.0 / 44100.0);
     const auto hopLength = static_cast<int> (static_cast<std::int64_t> (windowLength) * 512 / 2048);
 
-    auto* samples = buffer.getWritePointer (channel);
-    const std::vector<double> input (samples, samples + n);
-    const auto levelled = limiterGainEnvelope (input, 0.0, 0.01, 0.01, sampleRate, windowLength, hopLength);
-
-    for (int i = 0; i < n; ++i)
-        samples[i] = static_cast<float> (levelled[static_cast<size_t> (i)]);
+    limitPeaksInPlace (buffer.getWritePointer (channel), n, 0.0, 0.01, 0.01, sampleRate, windowLength, hopLength);
 }

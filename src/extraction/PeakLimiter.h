@@ -8,3 +8,8 @@
 std::vector<double> limiterGainEnvelope (const std::vector<double>& input, double thresholdDecibels,
                                          double riseTime, double fallTime, double sampleRate,
                                          int windowLength, int hopLength);
+
+// The same for single-precision samples, in place: each sample becomes the double-precision
+// result of limiterGainEnvelope on the samples as doubles, stored as float.
+void limitPeaksInPlace (float* samples, int numSamples, double thresholdDecibels, double riseTime,
+                        double fallTime, double sampleRate, int windowLength, int hopLength);
