@@ -66,8 +66,20 @@ std::vector<double> buildCutoffCurve (int onsetPeak, double sampleRate, bool sen
                                                         sensitivity.minValue, sensitivity.maxValue)
                                         : std::move (curve.values);
 
+    // Runs of equal positions (the curve is flat before the first breakpoint and after the
+    // last) convert once.
+    double lastPosition = 0.0, lastFrequency = cutoffPositionToFrequency (0.0);
+
     for (auto& position : positions)
-        position = cutoffPositionToFrequency (position);
+    {
+        if (! (position == lastPosition))
+        {
+            lastPosition = position;
+            lastFrequency = cutoffPositionToFrequency (position);
+        }
+
+        position = lastFrequency;
+    }
 
     return positions;
 }

@@ -184,17 +184,20 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
     // Everything below is allocated once and reused by every frame, bin and channel.
     Spectrogram spectrogram;
     FrameSynthesiser synthesiser (layout, numBins);
-    std::vector<float> values (static_cast<std::size_t> (numBins)), median (values.size()), mask (values.size());
-    std::vector<float> column (static_cast<std::size_t> (numFrames)), columnMedian (column.size()),
-        columnMask (column.size());
-    std::vector<double> frameThreshold (1);
+    const auto binCount = static_cast<std::size_t> (numBins);
     std::vector<float> window;
-    std::vector<float> interleaved (static_cast<std::size_t> (maxSequencesSideBySide) * values.size()),
-        interleavedMedians (interleaved.size()),
-        interleavedColumns (static_cast<std::size_t> (maxSequencesSideBySide) * column.size());
+    std::vector<float> interleaved (maxSequencesSideBySide * binCount), interleavedMedians (interleaved.size()),
+        interleavedColumns (maxSequencesSideBySide * static_cast<std::size_t> (numFrames));
+
+    // The tonal thresholds as the soft mask uses them; a missing one throws as a range-tested
+    // read of the mask would.
+    std::vector<float> tonalMaskThresholds (static_cast<std::size_t> (numFrames));
+
+    for (std::size_t k = 0; k < tonalMaskThresholds.size(); ++k)
+        tonalMaskThresholds[k] = softMaskThreshold (tonalThresholds.at (std::min (k, tonalThresholds.size() - 1)));
 
     // The noise magnitudes of every frame, and the rows of a batch of frames to synthesise.
-    std::vector<float> noiseMagnitudes (static_cast<std::size_t> (numFrames) * values.size());
+    std::vector<float> noiseMagnitudes (static_cast<std::size_t> (numFrames) * binCount);
     std::vector<const float*> rows (FrameSynthesiser::framesPerBatch);
 
     for (int c = 0; c < numChannels; ++c)
@@ -220,22 +223,19 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
             medianFilterSideBySide (interleaved.data(), maxSequencesSideBySide, interleavedMedians.data(),
                                     maxSequencesSideBySide, numInGroup, numBins, binMedianLength, window);
 
+            // Each bin keeps its magnitude times the soft mask of its median against it.
             for (int f = 0; f < numInGroup; ++f)
             {
                 const int k = first + f;
                 const float* frame = spectrogram.frameValues (k);
-                std::copy (frame, frame + numBins, values.begin());
+                const auto threshold = softMaskThreshold (noiseThresholds.at (static_cast<std::size_t> (k)));
+                float* magnitudes = noiseMagnitudes.data() + static_cast<std::size_t> (k) * static_cast<std::size_t> (numBins);
 
                 for (int b = 0; b < numBins; ++b)
-                    median[static_cast<std::size_t> (b)] = interleavedMedians[static_cast<std::size_t> (b * maxSequencesSideBySide + f)];
-
-                frameThreshold[0] = noiseThresholds.at (static_cast<std::size_t> (k));
-                computeSoftMask (values, median, mask, frameThreshold);
-
-                float* magnitudes = noiseMagnitudes.data() + static_cast<std::size_t> (k) * values.size();
-
-                for (int b = 0; b < numBins; ++b)
-                    magnitudes[b] = values[static_cast<std::size_t> (b)] * mask[static_cast<std::size_t> (b)];
+                {
+                    const float binMedian = interleavedMedians[static_cast<std::size_t> (b * maxSequencesSideBySide + f)];
+                    magnitudes[b] = frame[b] * softMaskValue (binMedian, frame[b], threshold);
+                }
             }
         }
 
@@ -248,20 +248,16 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
                                     interleavedColumns.data(), maxSequencesSideBySide, numInGroup, numFrames,
                                     frameMedianLength, window);
 
-            for (int s = 0; s < numInGroup; ++s)
+            // Each value becomes its median times the soft mask of the value against the median,
+            // with the frame's threshold.
+            for (int k = 0; k < numFrames; ++k)
             {
-                const int b = first + s;
+                float* frame = spectrogram.frameValues (k) + first;
+                const float* medians = interleavedColumns.data() + static_cast<std::size_t> (k) * maxSequencesSideBySide;
+                const auto threshold = tonalMaskThresholds[static_cast<std::size_t> (k)];
 
-                for (int k = 0; k < numFrames; ++k)
-                {
-                    column[static_cast<std::size_t> (k)] = spectrogram.frameValues (k)[b];
-                    columnMedian[static_cast<std::size_t> (k)] = interleavedColumns[static_cast<std::size_t> (k * maxSequencesSideBySide + s)];
-                }
-
-                computeSoftMask (columnMedian, column, columnMask, tonalThresholds);
-
-                for (int k = 0; k < numFrames; ++k)
-                    spectrogram.frameValues (k)[b] = columnMask[static_cast<std::size_t> (k)] * columnMedian[static_cast<std::size_t> (k)];
+                for (int s = 0; s < numInGroup; ++s)
+                    frame[s] = softMaskValue (frame[s], medians[s], threshold) * medians[s];
             }
         }
 
@@ -276,7 +272,7 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
             synthesiser.setPhases (spectrogram, noiseMagnitudes.data(), spectrogram.values.data(), first, count);
 
             for (int f = 0; f < count; ++f)
-                rows[static_cast<std::size_t> (f)] = noiseMagnitudes.data() + static_cast<std::size_t> (first + f) * values.size();
+                rows[static_cast<std::size_t> (f)] = noiseMagnitudes.data() + static_cast<std::size_t> (first + f) * binCount;
 
             synthesiser.addFrames (rows.data(), first, count, noise, numSamples);
 

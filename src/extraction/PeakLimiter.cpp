@@ -72,6 +72,11 @@ void limitPeaks (const Sample* input, std::size_t n, double thresholdDecibels, d
         return std::pow (10.0, -reduction / 20.0);
     };
 
+    // Where the gain and its smoothed value are both 1, the falling step keeps it at exactly 1
+    // when this holds (it does for fall coefficients of at least one half), and the step
+    // need not be taken.
+    const bool unityHolds = (1.0 - fall) * 1.0 + fall * 1.0 == 1.0;
+
     double smoothed = 0.0;
     double gain = 1.0;
     std::size_t offset = 0;
@@ -89,6 +94,8 @@ void limitPeaks (const Sample* input, std::size_t n, double thresholdDecibels, d
 
         if (k == 0)
             smoothed = gain;
+        else if (unityHolds && gain == 1.0 && smoothed == 1.0)
+            smoothed = 1.0;
         else if (gain > smoothed)
             smoothed = (1.0 - rise) * gain + rise * smoothed;
         else

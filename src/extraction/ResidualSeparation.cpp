@@ -157,26 +157,6 @@ std::vector<double> padToLength (const std::vector<double>& values, int minLengt
     return padded;
 }
 
-namespace
-{
-// One mask value: the ratio numerator / (numerator + other) mapped so that the threshold
-// gives 0; 0 where the sum is not above 0. Written without branches so that whole vectors of
-// values are worked at once; the values where the sum is not above 0 are worked out and dropped.
-inline float softMaskValue (float numerator, float other, float threshold) noexcept
-{
-    const float sum = numerator + other;
-    const float ratio = numerator / sum;
-    const float mapped = (ratio - threshold) / (1.0f - threshold);
-    const float clamped = mapped < 0.0f ? 0.0f : (1.0f < mapped ? 1.0f : mapped);
-    return sum > 0.0f ? clamped : 0.0f;
-}
-
-inline float maskThreshold (double threshold) noexcept
-{
-    return std::min (static_cast<float> (threshold), 0.5f);
-}
-}
-
 void computeSoftMask (const std::vector<float>& other, const std::vector<float>& numerator,
                       std::vector<float>& output, const std::vector<double>& thresholds)
 {
@@ -192,7 +172,7 @@ void computeSoftMask (const std::vector<float>& other, const std::vector<float>&
 
         if (thresholds.size() == 1)
         {
-            const auto threshold = maskThreshold (thresholds.front());
+            const auto threshold = softMaskThreshold (thresholds.front());
 
             for (std::size_t i = 0; i < n; ++i)
                 out[i] = softMaskValue (u[i], o[i], threshold);
@@ -204,9 +184,9 @@ void computeSoftMask (const std::vector<float>& other, const std::vector<float>&
         const auto common = std::min (n, last);
 
         for (std::size_t i = 0; i < common; ++i)
-            out[i] = softMaskValue (u[i], o[i], maskThreshold (thresholds[i]));
+            out[i] = softMaskValue (u[i], o[i], softMaskThreshold (thresholds[i]));
 
-        const auto held = maskThreshold (thresholds[last]);
+        const auto held = softMaskThreshold (thresholds[last]);
 
         for (std::size_t i = common; i < n; ++i)
             out[i] = softMaskValue (u[i], o[i], held);

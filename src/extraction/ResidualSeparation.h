@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -44,3 +45,21 @@ std::vector<double> padToLength (const std::vector<double>& values, int minLengt
 // vector throws std::out_of_range.
 void computeSoftMask (const std::vector<float>& other, const std::vector<float>& numerator,
                       std::vector<float>& output, const std::vector<double>& thresholds);
+
+// One value of computeSoftMask, with a threshold already mapped by softMaskThreshold. Written
+// without branches so that whole vectors of values are worked at once: where the sum is not
+// above 0 the ratio is worked out and dropped.
+inline float softMaskValue (float numerator, float other, float threshold) noexcept
+{
+    const float sum = numerator + other;
+    const float ratio = numerator / sum;
+    const float mapped = (ratio - threshold) / (1.0f - threshold);
+    const float clamped = mapped < 0.0f ? 0.0f : (1.0f < mapped ? 1.0f : mapped);
+    return sum > 0.0f ? clamped : 0.0f;
+}
+
+// A threshold as the soft mask uses it: in single precision, at most 0.5.
+inline float softMaskThreshold (double threshold) noexcept
+{
+    return std::min (static_cast<float> (threshold), 0.5f);
+}
