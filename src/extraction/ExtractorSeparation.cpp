@@ -8,6 +8,13 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define ZAZIROVIR_SEPARATION_SSE 1
+#else
+ #define ZAZIROVIR_SEPARATION_SSE 0
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -25,6 +32,41 @@ std::vector<double> frameThresholds (const Envelope& envelope, int numSamples, i
 
     return interpolateCubicStretch (table, static_cast<std::size_t> (hop), numValues, fill,
                                     static_cast<std::size_t> (numFrames));
+}
+
+// The soft masks of up to maxSequencesSideBySide values at once: the noise part keeps
+// values[i] times the mask of medians[i] against values[i]; the tonal part (tonal true) keeps
+// medians[i] times the mask of values[i] against medians[i]. out may be values.
+void maskLanes (const float* numerators, const float* others, const float* thresholds, float* out, int count,
+                bool tonal) noexcept
+{
+    int i = 0;
+
+   #if ZAZIROVIR_SEPARATION_SSE
+    // softMaskValue four at a time: minps (1, x) is 1 < x ? 1 : x and maxps (0, x) is
+    // 0 > x ? 0 : x, NaN included.
+    const auto zero = _mm_setzero_ps();
+    const auto one = _mm_set1_ps (1.0f);
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto numerator = _mm_loadu_ps (numerators + i);
+        const auto other = _mm_loadu_ps (others + i);
+        const auto threshold = _mm_loadu_ps (thresholds + i);
+        const auto sum = _mm_add_ps (numerator, other);
+        const auto ratio = _mm_div_ps (numerator, sum);
+        const auto mapped = _mm_div_ps (_mm_sub_ps (ratio, threshold), _mm_sub_ps (one, threshold));
+        const auto clamped = _mm_max_ps (zero, _mm_min_ps (one, mapped));
+        const auto mask = _mm_and_ps (_mm_cmpgt_ps (sum, zero), clamped);
+        _mm_storeu_ps (out + i, tonal ? _mm_mul_ps (mask, other) : _mm_mul_ps (other, mask));
+    }
+   #endif
+
+    for (; i < count; ++i)
+    {
+        const auto mask = softMaskValue (numerators[i], others[i], thresholds[i]);
+        out[i] = tonal ? mask * others[i] : others[i] * mask;
+    }
 }
 
 // Inverse transforms of frames given as magnitudes with the analysed phases, added at their
@@ -187,6 +229,7 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
     const auto binCount = static_cast<std::size_t> (numBins);
     std::vector<float> window;
     std::vector<float> interleaved (maxSequencesSideBySide * binCount), interleavedMedians (interleaved.size()),
+        interleavedMagnitudes (interleaved.size()),
         interleavedColumns (maxSequencesSideBySide * static_cast<std::size_t> (numFrames));
 
     // The tonal thresholds as the soft mask uses them; a missing one throws as a range-tested
@@ -223,19 +266,26 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
             medianFilterSideBySide (interleaved.data(), maxSequencesSideBySide, interleavedMedians.data(),
                                     maxSequencesSideBySide, numInGroup, numBins, binMedianLength, window);
 
-            // Each bin keeps its magnitude times the soft mask of its median against it.
+            // Each bin keeps its magnitude times the soft mask of its median against it, with
+            // its frame's threshold; worked in the interleaved layout, then laid out by frame.
+            float thresholds[maxSequencesSideBySide] = {};
+
+            for (int f = 0; f < numInGroup; ++f)
+                thresholds[f] = softMaskThreshold (noiseThresholds.at (static_cast<std::size_t> (first + f)));
+
+            for (int b = 0; b < numBins; ++b)
+            {
+                const auto offset = static_cast<std::size_t> (b) * maxSequencesSideBySide;
+                maskLanes (interleavedMedians.data() + offset, interleaved.data() + offset, thresholds,
+                           interleavedMagnitudes.data() + offset, maxSequencesSideBySide, false);
+            }
+
             for (int f = 0; f < numInGroup; ++f)
             {
-                const int k = first + f;
-                const float* frame = spectrogram.frameValues (k);
-                const auto threshold = softMaskThreshold (noiseThresholds.at (static_cast<std::size_t> (k)));
-                float* magnitudes = noiseMagnitudes.data() + static_cast<std::size_t> (k) * static_cast<std::size_t> (numBins);
+                float* magnitudes = noiseMagnitudes.data() + static_cast<std::size_t> (first + f) * binCount;
 
                 for (int b = 0; b < numBins; ++b)
-                {
-                    const float binMedian = interleavedMedians[static_cast<std::size_t> (b * maxSequencesSideBySide + f)];
-                    magnitudes[b] = frame[b] * softMaskValue (binMedian, frame[b], threshold);
-                }
+                    magnitudes[b] = interleavedMagnitudes[static_cast<std::size_t> (b * maxSequencesSideBySide + f)];
             }
         }
 
@@ -254,10 +304,9 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
             {
                 float* frame = spectrogram.frameValues (k) + first;
                 const float* medians = interleavedColumns.data() + static_cast<std::size_t> (k) * maxSequencesSideBySide;
-                const auto threshold = tonalMaskThresholds[static_cast<std::size_t> (k)];
-
-                for (int s = 0; s < numInGroup; ++s)
-                    frame[s] = softMaskValue (frame[s], medians[s], threshold) * medians[s];
+                float thresholds[maxSequencesSideBySide];
+                std::fill (thresholds, thresholds + maxSequencesSideBySide, tonalMaskThresholds[static_cast<std::size_t> (k)]);
+                maskLanes (frame, medians, thresholds, frame, numInGroup, true);
             }
         }
 

@@ -12,6 +12,14 @@
  #define ZAZIROVIR_MEDIAN_SSE 0
 #endif
 
+// Eight lanes where the compiler can build them for AVX2 and the processor has it.
+#if ZAZIROVIR_MEDIAN_SSE && defined(__GNUC__) && defined(__x86_64__)
+ #include <immintrin.h>
+ #define ZAZIROVIR_MEDIAN_AVX2 1
+#else
+ #define ZAZIROVIR_MEDIAN_AVX2 0
+#endif
+
 namespace
 {
 // Number of window values below v: branch-free, so that the data's order costs no
@@ -320,6 +328,8 @@ void medianFilter (const std::vector<float>& input, std::vector<float>& output, 
 
 namespace
 {
+constexpr int rowWidth = maxSequencesSideBySide;
+
 #if ZAZIROVIR_MEDIAN_SSE
 // Lane-wise selects and counts on four sequences at once.
 inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
@@ -332,17 +342,18 @@ inline __m128i select (__m128i mask, __m128i a, __m128i b) noexcept
     return _mm_or_si128 (_mm_and_si128 (mask, a), _mm_andnot_si128 (mask, b));
 }
 
-// rows holds the sequences interleaved, four floats per position, half rows of zeros before
-// and after the data. The median of every lane is tracked as medianByRank does; a lane whose
+// rows holds the sequences interleaved, rowWidth floats per position, half rows of zeros
+// before and after the data; this works on the four lanes that rows and medians point to. The median of every lane is tracked as medianByRank does; a lane whose
 // median moves up looks for the largest of the negated values below its negated median, so
 // that one pass serves both directions.
 void medianByRankSideBySide (const float* rows, int numValues, int w, float* medians)
 {
+    constexpr std::size_t stride = rowWidth;
     const int half = (w - 1) / 2;
     const auto signBit = _mm_castsi128_ps (_mm_set1_epi32 (static_cast<int> (0x80000000u)));
     const auto none = _mm_set1_ps (-std::numeric_limits<float>::infinity());
     const auto halves = _mm_set1_epi32 (half);
-    const auto row = [rows] (int i) { return _mm_loadu_ps (rows + static_cast<std::size_t> (i) * 4); };
+    const auto row = [rows] (int i) { return _mm_loadu_ps (rows + static_cast<std::size_t> (i) * stride); };
 
     // The first window's medians come from medians[0 .. 3], set by the caller.
     auto median = _mm_loadu_ps (medians);
@@ -369,10 +380,10 @@ void medianByRankSideBySide (const float* rows, int numValues, int w, float* med
         const auto limit = _mm_xor_ps (median, sign);
 
         // Several accumulators keep the chains of maxima and sums short.
-        const float* window = rows + static_cast<std::size_t> (i) * 4;
+        const float* window = rows + static_cast<std::size_t> (i) * stride;
         const auto candidate = [&] (int r)
         {
-            const auto y = _mm_xor_ps (_mm_loadu_ps (window + static_cast<std::size_t> (r) * 4), sign);
+            const auto y = _mm_xor_ps (_mm_loadu_ps (window + static_cast<std::size_t> (r) * stride), sign);
             return select (_mm_cmplt_ps (y, limit), y, none);
         };
 
@@ -396,7 +407,7 @@ void medianByRankSideBySide (const float* rows, int numValues, int w, float* med
 
         const auto equal = [&] (int k)
         {
-            return _mm_castps_si128 (_mm_cmpeq_ps (_mm_loadu_ps (window + static_cast<std::size_t> (k) * 4), median));
+            return _mm_castps_si128 (_mm_cmpeq_ps (_mm_loadu_ps (window + static_cast<std::size_t> (k) * stride), median));
         };
 
         auto equal0 = _mm_setzero_si128(), equal1 = _mm_setzero_si128();
@@ -416,8 +427,106 @@ void medianByRankSideBySide (const float* rows, int numValues, int w, float* med
         below = newBelow;
         atMost = newAtMost;
 
-        _mm_storeu_ps (medians + static_cast<std::size_t> (i) * 4, median);
+        _mm_storeu_ps (medians + static_cast<std::size_t> (i) * stride, median);
     }
+}
+#endif
+
+#if ZAZIROVIR_MEDIAN_AVX2
+// The same with eight lanes at once, where the processor has AVX2.
+__attribute__ ((target ("avx2"))) inline __m256 select8 (__m256 mask, __m256 a, __m256 b) noexcept
+{
+    return _mm256_or_ps (_mm256_and_ps (mask, a), _mm256_andnot_ps (mask, b));
+}
+
+__attribute__ ((target ("avx2"))) inline __m256i select8 (__m256i mask, __m256i a, __m256i b) noexcept
+{
+    return _mm256_or_si256 (_mm256_and_si256 (mask, a), _mm256_andnot_si256 (mask, b));
+}
+
+__attribute__ ((target ("avx2"))) void medianByRankSideBySide8 (const float* rows, int numValues, int w, float* medians)
+{
+    constexpr std::size_t stride = rowWidth;
+    const int half = (w - 1) / 2;
+    const auto signBit = _mm256_castsi256_ps (_mm256_set1_epi32 (static_cast<int> (0x80000000u)));
+    const auto none = _mm256_set1_ps (-std::numeric_limits<float>::infinity());
+    const auto halves = _mm256_set1_epi32 (half);
+    const auto allOnes = _mm256_set1_epi32 (-1);
+
+    auto median = _mm256_loadu_ps (medians);
+    auto below = _mm256_setzero_si256(), atMost = _mm256_setzero_si256();
+
+    for (int r = 0; r < w; ++r)
+    {
+        const auto x = _mm256_loadu_ps (rows + static_cast<std::size_t> (r) * stride);
+        below = _mm256_sub_epi32 (below, _mm256_castps_si256 (_mm256_cmp_ps (x, median, _CMP_LT_OQ)));
+        atMost = _mm256_sub_epi32 (atMost, _mm256_castps_si256 (_mm256_cmp_ps (x, median, _CMP_LE_OQ)));
+    }
+
+    for (int i = 1; i < numValues; ++i)
+    {
+        const auto leaving = _mm256_loadu_ps (rows + static_cast<std::size_t> (i - 1) * stride);
+        const auto entering = _mm256_loadu_ps (rows + static_cast<std::size_t> (i - 1 + w) * stride);
+        below = _mm256_add_epi32 (_mm256_sub_epi32 (below, _mm256_castps_si256 (_mm256_cmp_ps (entering, median, _CMP_LT_OQ))),
+                                  _mm256_castps_si256 (_mm256_cmp_ps (leaving, median, _CMP_LT_OQ)));
+        atMost = _mm256_add_epi32 (_mm256_sub_epi32 (atMost, _mm256_castps_si256 (_mm256_cmp_ps (entering, median, _CMP_LE_OQ))),
+                                   _mm256_castps_si256 (_mm256_cmp_ps (leaving, median, _CMP_LE_OQ)));
+
+        const auto down = _mm256_cmpgt_epi32 (below, halves);
+        const auto up = _mm256_andnot_si256 (_mm256_cmpgt_epi32 (atMost, halves), allOnes);
+        const auto sign = _mm256_and_ps (_mm256_castsi256_ps (up), signBit);
+        const auto limit = _mm256_xor_ps (median, sign);
+        const float* window = rows + static_cast<std::size_t> (i) * stride;
+
+        auto best0 = none, best1 = none, best2 = none, best3 = none;
+        int r = 0;
+
+        for (; r + 4 <= w; r += 4)
+        {
+            const auto y0 = _mm256_xor_ps (_mm256_loadu_ps (window + static_cast<std::size_t> (r) * stride), sign);
+            const auto y1 = _mm256_xor_ps (_mm256_loadu_ps (window + static_cast<std::size_t> (r + 1) * stride), sign);
+            const auto y2 = _mm256_xor_ps (_mm256_loadu_ps (window + static_cast<std::size_t> (r + 2) * stride), sign);
+            const auto y3 = _mm256_xor_ps (_mm256_loadu_ps (window + static_cast<std::size_t> (r + 3) * stride), sign);
+            best0 = _mm256_max_ps (best0, select8 (_mm256_cmp_ps (y0, limit, _CMP_LT_OQ), y0, none));
+            best1 = _mm256_max_ps (best1, select8 (_mm256_cmp_ps (y1, limit, _CMP_LT_OQ), y1, none));
+            best2 = _mm256_max_ps (best2, select8 (_mm256_cmp_ps (y2, limit, _CMP_LT_OQ), y2, none));
+            best3 = _mm256_max_ps (best3, select8 (_mm256_cmp_ps (y3, limit, _CMP_LT_OQ), y3, none));
+        }
+
+        for (; r < w; ++r)
+        {
+            const auto y = _mm256_xor_ps (_mm256_loadu_ps (window + static_cast<std::size_t> (r) * stride), sign);
+            best0 = _mm256_max_ps (best0, select8 (_mm256_cmp_ps (y, limit, _CMP_LT_OQ), y, none));
+        }
+
+        const auto found = _mm256_xor_ps (_mm256_max_ps (_mm256_max_ps (best0, best1), _mm256_max_ps (best2, best3)), sign);
+        median = select8 (_mm256_castsi256_ps (_mm256_or_si256 (down, up)), found, median);
+
+        auto equal0 = _mm256_setzero_si256(), equal1 = _mm256_setzero_si256();
+
+        for (r = 0; r + 2 <= w; r += 2)
+        {
+            equal0 = _mm256_sub_epi32 (equal0, _mm256_castps_si256 (_mm256_cmp_ps (_mm256_loadu_ps (window + static_cast<std::size_t> (r) * stride), median, _CMP_EQ_OQ)));
+            equal1 = _mm256_sub_epi32 (equal1, _mm256_castps_si256 (_mm256_cmp_ps (_mm256_loadu_ps (window + static_cast<std::size_t> (r + 1) * stride), median, _CMP_EQ_OQ)));
+        }
+
+        for (; r < w; ++r)
+            equal0 = _mm256_sub_epi32 (equal0, _mm256_castps_si256 (_mm256_cmp_ps (_mm256_loadu_ps (window + static_cast<std::size_t> (r) * stride), median, _CMP_EQ_OQ)));
+
+        const auto count = _mm256_add_epi32 (equal0, equal1);
+        const auto newBelow = select8 (down, _mm256_sub_epi32 (below, count), select8 (up, atMost, below));
+        const auto newAtMost = select8 (down, below, select8 (up, _mm256_add_epi32 (atMost, count), atMost));
+        below = newBelow;
+        atMost = newAtMost;
+
+        _mm256_storeu_ps (medians + static_cast<std::size_t> (i) * stride, median);
+    }
+}
+
+bool hasAvx2() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx2");
+    return available;
 }
 #endif
 }
@@ -445,32 +554,41 @@ void medianFilterSideBySide (const float* input, std::size_t inputStride, float*
    #if ZAZIROVIR_MEDIAN_SSE
     if (ordered && w > 1)
     {
-        // Rows of four lanes: half rows of zeros, the data (unused lanes zero), half rows of
-        // zeros; then the medians, four per value; then room for one lane's first window.
+        // Rows of rowWidth lanes: half rows of zeros, the data (unused lanes zero), half rows
+        // of zeros; then the medians, rowWidth per value; then room for one lane's first window.
+        constexpr std::size_t stride = rowWidth;
         const auto numRows = n + static_cast<std::size_t> (2 * half);
-        scratch.assign (numRows * 4 + n * 4 + static_cast<std::size_t> (w), 0.0f);
+        scratch.assign (numRows * stride + n * stride + static_cast<std::size_t> (w), 0.0f);
         float* rows = scratch.data();
-        float* medians = rows + numRows * 4;
-        float* first = medians + n * 4;
+        float* medians = rows + numRows * stride;
+        float* first = medians + n * stride;
 
         for (std::size_t i = 0; i < n; ++i)
             for (int s = 0; s < numSequences; ++s)
-                rows[(i + static_cast<std::size_t> (half)) * 4 + static_cast<std::size_t> (s)] = input[at (i, inputStride, s)];
+                rows[(i + static_cast<std::size_t> (half)) * stride + static_cast<std::size_t> (s)] = input[at (i, inputStride, s)];
 
-        for (int lane = 0; lane < 4; ++lane)
+        for (int lane = 0; lane < numSequences; ++lane)
         {
             for (int r = 0; r < w; ++r)
-                first[r] = rows[static_cast<std::size_t> (r) * 4 + static_cast<std::size_t> (lane)];
+                first[r] = rows[static_cast<std::size_t> (r) * stride + static_cast<std::size_t> (lane)];
 
             std::nth_element (first, first + half, first + w);
             medians[lane] = first[half];
         }
 
-        medianByRankSideBySide (rows, numValues, w, medians);
+       #if ZAZIROVIR_MEDIAN_AVX2
+        if (hasAvx2())
+            medianByRankSideBySide8 (rows, numValues, w, medians);
+        else
+       #endif
+        {
+            for (int lane = 0; lane < numSequences; lane += 4)
+                medianByRankSideBySide (rows + lane, numValues, w, medians + lane);
+        }
 
         for (std::size_t i = 0; i < n; ++i)
             for (int s = 0; s < numSequences; ++s)
-                output[at (i, outputStride, s)] = medians[i * 4 + static_cast<std::size_t> (s)];
+                output[at (i, outputStride, s)] = medians[i * stride + static_cast<std::size_t> (s)];
 
         return;
     }

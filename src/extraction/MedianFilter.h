@@ -17,7 +17,7 @@ void medianFilter (const float* input, int numValues, float* output, int windowL
 // each with the results of medianFilter: value i of sequence s is input[i * inputStride + s],
 // its median goes to output[i * outputStride + s]. The sequences are stepped side by side in
 // SIMD lanes, without a branch that depends on the data.
-constexpr int maxSequencesSideBySide = 4;
+constexpr int maxSequencesSideBySide = 8;
 
 void medianFilterSideBySide (const float* input, std::size_t inputStride, float* output, std::size_t outputStride,
                              int numSequences, int numValues, int windowLength, std::vector<float>& scratch);

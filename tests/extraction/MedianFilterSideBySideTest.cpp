@@ -37,7 +37,7 @@ TEST (MedianFilterSideBySide, EachSequenceGetsItsOwnMedian)
         {
             for (int numSequences = 1; numSequences <= maxSequencesSideBySide; ++numSequences)
             {
-                for (const std::size_t stride : { std::size_t { 4 }, std::size_t { 7 } })
+                for (const std::size_t stride : { std::size_t { 8 }, std::size_t { 11 } })
                 {
                     std::vector<float> input (static_cast<std::size_t> (numValues) * stride);
 
@@ -79,24 +79,24 @@ TEST (MedianFilterSideBySide, EachSequenceGetsItsOwnMedian)
 TEST (MedianFilterSideBySide, NaNInOneSequence)
 {
     juce::Random random (5);
-    std::vector<float> input (4 * 60), output (input.size()), scratch;
+    std::vector<float> input (8 * 60), output (input.size()), scratch;
 
     for (auto& v : input)
         v = randomValue (random);
 
-    input[4 * 20 + 2] = std::numeric_limits<float>::quiet_NaN();
-    medianFilterSideBySide (input.data(), 4, output.data(), 4, 4, 60, 9, scratch);
+    input[8 * 20 + 2] = std::numeric_limits<float>::quiet_NaN();
+    medianFilterSideBySide (input.data(), 8, output.data(), 8, 8, 60, 9, scratch);
 
-    for (const int s : { 0, 1, 3 })
+    for (const int s : { 0, 1, 3, 6, 7 })
     {
         std::vector<float> sequence;
 
         for (int i = 0; i < 60; ++i)
-            sequence.push_back (input[static_cast<std::size_t> (4 * i + s)]);
+            sequence.push_back (input[static_cast<std::size_t> (8 * i + s)]);
 
         const auto expected = reference::medianFilter (sequence, 9);
 
         for (int i = 0; i < 60; ++i)
-            ASSERT_EQ (output[static_cast<std::size_t> (4 * i + s)], expected[static_cast<std::size_t> (i)]) << s << " " << i;
+            ASSERT_EQ (output[static_cast<std::size_t> (8 * i + s)], expected[static_cast<std::size_t> (i)]) << s << " " << i;
     }
 }
