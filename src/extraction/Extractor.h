@@ -3,6 +3,7 @@
 #include "extraction/Envelope.h"
 #include "extraction/ExtractionParameters.h"
 #include "extraction/ExtractionStatus.h"
+#include "extraction/SeparationScratch.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -110,6 +111,12 @@ public:
                                 const Envelope& noiseEnvelope, const Envelope& tonalEnvelope) const;
 
 private:
+    // The separation with the caller's working memory.
+    void separateTonalAndNoise (const juce::AudioBuffer<float>& residual, int sampleRate,
+                                juce::AudioBuffer<float>& noiseOut, juce::AudioBuffer<float>& tonalOut,
+                                const Envelope& noiseEnvelope, const Envelope& tonalEnvelope,
+                                SeparationScratch& scratch) const;
+
     // One job of the thread's loop: reads the requested region and runs the extraction.
     void runJob();
     // Reads file samples [from, to) into inputBuffer under readerLock; false without a
@@ -123,6 +130,9 @@ private:
     ExtractionParameters parameters;
     juce::AudioBuffer<float> inputBuffer;
     juce::AudioBuffer<float> tonalBuffer;
+    // Working memory of the extraction thread, kept between extractions (see SeparationScratch).
+    juce::AudioBuffer<float> residualBuffer, noisePartBuffer, tonalPartBuffer;
+    SeparationScratch separationScratch;
     juce::AudioBuffer<float> analysedRegion, result, resampledResult;
     ExtractionStatus status;
     juce::AudioFormatManager formatManager;

@@ -133,7 +133,7 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
         return;
 
     // 3. Onset.
-    const auto analysed = copyRange (inputBuffer, 2, start, end);
+    auto analysed = copyRange (inputBuffer, 2, start, end);
     const auto onsetPosition = findOnset (analysed, sampleRateInt);
     const int onset = onsetPosition.onset;
 
@@ -236,12 +236,15 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
     // 12. Residual parts.
     if (noiseEnabled || tonalEnabled)
     {
-        juce::AudioBuffer<float> residual;
-        subtractBuffers (stereo ? analysed : meanOfChannels (analysed), output, residual,
-                         juce::jmin (output.getNumSamples(), analysed.getNumSamples()));
+        // The residual and the parts live in the engine's working memory.
+        auto& residual = residualBuffer;
+        const int residualLength = juce::jmin (output.getNumSamples(), analysed.getNumSamples());
+        residual.setSize (juce::jmin (output.getNumChannels(), analysed.getNumChannels()), residualLength, false, false, true);
+        subtractBuffers (stereo ? analysed : meanOfChannels (analysed), output, residual, residualLength);
 
-        juce::AudioBuffer<float> noisePart, tonalPart;
-        separateTonalAndNoise (residual, sampleRateInt, noisePart, tonalPart, noise, tonal);
+        auto& noisePart = noisePartBuffer;
+        auto& tonalPart = tonalPartBuffer;
+        separateTonalAndNoise (residual, sampleRateInt, noisePart, tonalPart, noise, tonal, separationScratch);
 
         if (abandoned())
             return;
@@ -289,8 +292,8 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
     if (sampleRate != hostRate)
         resampleBuffer (resampled, sampleRate, hostRate);
 
-    setAnalysedRegion (analysed);
-    setResult (output);
+    setAnalysedRegion (std::move (analysed));
+    setResult (std::move (output));
     setResampledResult (std::move (resampled));
     setStatus ({ true, {} });
 }

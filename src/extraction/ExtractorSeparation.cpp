@@ -190,6 +190,15 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
                                        juce::AudioBuffer<float>& noiseOut, juce::AudioBuffer<float>& tonalOut,
                                        const Envelope& noiseEnvelope, const Envelope& tonalEnvelope) const
 {
+    SeparationScratch scratch;
+    separateTonalAndNoise (residual, sampleRate, noiseOut, tonalOut, noiseEnvelope, tonalEnvelope, scratch);
+}
+
+void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual, int sampleRate,
+                                       juce::AudioBuffer<float>& noiseOut, juce::AudioBuffer<float>& tonalOut,
+                                       const Envelope& noiseEnvelope, const Envelope& tonalEnvelope,
+                                       SeparationScratch& scratch) const
+{
     if (sampleRate < 1)
         throw std::invalid_argument ("The sample rate must be positive");
 
@@ -197,7 +206,7 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
     if (&residual == &noiseOut || &residual == &tonalOut)
     {
         const juce::AudioBuffer<float> copy (residual);
-        separateTonalAndNoise (copy, sampleRate, noiseOut, tonalOut, noiseEnvelope, tonalEnvelope);
+        separateTonalAndNoise (copy, sampleRate, noiseOut, tonalOut, noiseEnvelope, tonalEnvelope, scratch);
         return;
     }
 
@@ -223,24 +232,32 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
     const auto binMedianLength = static_cast<int> (sampleRate / 48000.0 * 51);
     const auto frameMedianLength = static_cast<int> (sampleRate / 48000.0 * 17);
 
-    // Everything below is allocated once and reused by every frame, bin and channel.
-    Spectrogram spectrogram;
+    // Everything below is allocated once and reused by every frame, bin and channel (and, in
+    // the scratch, by the next separation).
+    auto& spectrogram = scratch.spectrogram;
     FrameSynthesiser synthesiser (layout, numBins);
     const auto binCount = static_cast<std::size_t> (numBins);
-    std::vector<float> window;
-    std::vector<float> interleaved (maxSequencesSideBySide * binCount), interleavedMedians (interleaved.size()),
-        interleavedMagnitudes (interleaved.size()),
-        interleavedColumns (maxSequencesSideBySide * static_cast<std::size_t> (numFrames));
+    auto& window = scratch.medianScratch;
+    auto& interleaved = scratch.interleaved;
+    auto& interleavedMedians = scratch.interleavedMedians;
+    auto& interleavedMagnitudes = scratch.interleavedMagnitudes;
+    auto& interleavedColumns = scratch.interleavedColumns;
+    interleaved.resize (maxSequencesSideBySide * binCount);
+    interleavedMedians.resize (interleaved.size());
+    interleavedMagnitudes.resize (interleaved.size());
+    interleavedColumns.resize (maxSequencesSideBySide * static_cast<std::size_t> (numFrames));
 
     // The tonal thresholds as the soft mask uses them; a missing one throws as a range-tested
     // read of the mask would.
-    std::vector<float> tonalMaskThresholds (static_cast<std::size_t> (numFrames));
+    auto& tonalMaskThresholds = scratch.tonalMaskThresholds;
+    tonalMaskThresholds.resize (static_cast<std::size_t> (numFrames));
 
     for (std::size_t k = 0; k < tonalMaskThresholds.size(); ++k)
         tonalMaskThresholds[k] = softMaskThreshold (tonalThresholds.at (std::min (k, tonalThresholds.size() - 1)));
 
     // The noise magnitudes of every frame, and the rows of a batch of frames to synthesise.
-    std::vector<float> noiseMagnitudes (static_cast<std::size_t> (numFrames) * binCount);
+    auto& noiseMagnitudes = scratch.noiseMagnitudes;
+    noiseMagnitudes.resize (static_cast<std::size_t> (numFrames) * binCount);
     std::vector<const float*> rows (FrameSynthesiser::framesPerBatch);
 
     for (int c = 0; c < numChannels; ++c)
