@@ -532,8 +532,11 @@ bool hasAvx2() noexcept
 }
 
 void medianFilterSideBySide (const float* input, std::size_t inputStride, float* output, std::size_t outputStride,
-                             int numSequences, int numValues, int windowLength, std::vector<float>& scratch)
+                             int numSequences, int numValues, int windowLength, std::vector<float>& scratch,
+                             bool allowWideLanes)
 {
+    juce::ignoreUnused (allowWideLanes);
+
     if (numValues <= 0 || numSequences <= 0)
         return;
 
@@ -577,7 +580,7 @@ void medianFilterSideBySide (const float* input, std::size_t inputStride, float*
         }
 
        #if ZAZIROVIR_MEDIAN_AVX2
-        if (hasAvx2())
+        if (allowWideLanes && hasAvx2())
             medianByRankSideBySide8 (rows, numValues, w, medians);
         else
        #endif

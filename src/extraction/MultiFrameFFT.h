@@ -13,7 +13,9 @@
 class MultiFrameFFT
 {
 public:
-    explicit MultiFrameFFT (int order);
+    // With allowWideLanes false the 256-bit lanes are not used even where the processor has
+    // them (the results are the same either way).
+    explicit MultiFrameFFT (int order, bool allowWideLanes = true);
 
     int getSize() const noexcept { return size; }
 
@@ -27,6 +29,13 @@ public:
     // getSize() entries of an array starting with those bins (the bins above getSize() / 2 are
     // not read by that transform either).
     void inverse (const float* const* bins, float* const* frames, int numFrames);
+
+    // One step of the reference engine's decimation: radix 4 or 2, and the length of each of
+    // the radix sub-transforms it combines.
+    struct Factor
+    {
+        int radix, length;
+    };
 
 private:
 #if JUCE_USE_SIMD
@@ -42,11 +51,6 @@ private:
         Lanes re, im;
     };
 
-    struct Factor
-    {
-        int radix, length;
-    };
-
     void buildPermutation (int inputOffset, int outputOffset, int stride, size_t level);
     void transformLanes (const std::vector<std::complex<float>>& twiddles, bool isInverse);
 
@@ -55,4 +59,10 @@ private:
     std::vector<int> permutation;
     std::vector<std::complex<float>> forwardTwiddles, inverseTwiddles;
     std::vector<LaneComplex> work;
+
+    // Eight frames at once where the processor has AVX: interleaved real and imaginary lanes,
+    // 16 floats per point, aligned for 256-bit access.
+    bool wide = false;
+    std::vector<float> wideStorage;
+    float* wideWork = nullptr;
 };

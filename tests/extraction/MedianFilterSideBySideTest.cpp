@@ -23,7 +23,7 @@ float randomValue (juce::Random& random)
 }
 }
 
-// Up to four sequences read from and written to strided storage, as the separation lays out
+// Up to eight sequences, in wide and in narrow lanes, read from and written to strided storage, as the separation lays out
 // the bins of several frames and the frames of several bins: every sequence gets the
 // straightforward median of its own values, and nothing outside the sequences is written.
 TEST (MedianFilterSideBySide, EachSequenceGetsItsOwnMedian)
@@ -39,34 +39,38 @@ TEST (MedianFilterSideBySide, EachSequenceGetsItsOwnMedian)
             {
                 for (const std::size_t stride : { std::size_t { 8 }, std::size_t { 11 } })
                 {
-                    std::vector<float> input (static_cast<std::size_t> (numValues) * stride);
-
-                    for (auto& v : input)
-                        v = randomValue (random);
-
-                    std::vector<float> output (static_cast<std::size_t> (numValues) * (stride + 1), 42.0f);
-                    medianFilterSideBySide (input.data(), stride, output.data(), stride + 1, numSequences, numValues,
-                                            windowLength, scratch);
-
-                    for (int s = 0; s < numSequences; ++s)
+                    for (const bool wide : { true, false })
                     {
-                        std::vector<float> sequence;
+                        std::vector<float> input (static_cast<std::size_t> (numValues) * stride);
 
-                        for (int i = 0; i < numValues; ++i)
-                            sequence.push_back (input[static_cast<std::size_t> (i) * stride + static_cast<std::size_t> (s)]);
+                        for (auto& v : input)
+                            v = randomValue (random);
 
-                        const auto expected = reference::medianFilter (sequence, windowLength);
+                        std::vector<float> output (static_cast<std::size_t> (numValues) * (stride + 1), 42.0f);
+                        medianFilterSideBySide (input.data(), stride, output.data(), stride + 1, numSequences, numValues,
+                                                windowLength, scratch, wide);
 
-                        for (int i = 0; i < numValues; ++i)
-                            ASSERT_EQ (output[static_cast<std::size_t> (i) * (stride + 1) + static_cast<std::size_t> (s)], expected[static_cast<std::size_t> (i)])
-                                << numValues << " values, window " << windowLength << ", sequence " << s << " of " << numSequences << ", index " << i;
-                    }
-
-                    for (std::size_t i = 0; i < output.size(); ++i)
-                    {
-                        if (static_cast<int> (i % (stride + 1)) >= numSequences)
+                        for (int s = 0; s < numSequences; ++s)
                         {
-                            ASSERT_EQ (output[i], 42.0f) << "written outside the sequences at " << i;
+                            std::vector<float> sequence;
+
+                            for (int i = 0; i < numValues; ++i)
+                                sequence.push_back (input[static_cast<std::size_t> (i) * stride + static_cast<std::size_t> (s)]);
+
+                            const auto expected = reference::medianFilter (sequence, windowLength);
+
+                            for (int i = 0; i < numValues; ++i)
+                                ASSERT_EQ (output[static_cast<std::size_t> (i) * (stride + 1) + static_cast<std::size_t> (s)], expected[static_cast<std::size_t> (i)])
+                                    << numValues << " values, window " << windowLength << ", sequence " << s << " of " << numSequences << ", index " << i
+                                    << (wide ? ", wide" : ", narrow");
+                        }
+
+                        for (std::size_t i = 0; i < output.size(); ++i)
+                        {
+                            if (static_cast<int> (i % (stride + 1)) >= numSequences)
+                            {
+                                ASSERT_EQ (output[i], 42.0f) << "written outside the sequences at " << i;
+                            }
                         }
                     }
                 }

@@ -33,63 +33,67 @@ bool sameBits (const float* a, const float* b, int count)
 }
 }
 
-// Every frame, whatever its place in a batch, gets exactly the bits of JUCE's transform.
+// Every frame, whatever its place in a batch, gets exactly the bits of JUCE's transform, with
+// the widest lanes the processor has and with the narrow ones.
 TEST (MultiFrameFFT, MatchesJuceTransformsBitForBit)
 {
     juce::Random random (11);
 
     for (int order = 1; order <= 12; ++order)
     {
-        const int size = 1 << order;
-        juce::dsp::FFT reference (order);
-        MultiFrameFFT transform (order);
-        ASSERT_EQ (size, transform.getSize());
-
-        for (const int numFrames : { 1, 3, 4, 9 })
+        for (const bool wide : { true, false })
         {
-            SCOPED_TRACE (juce::String (order) + " / " + juce::String (numFrames));
-            auto frames = makeFrames (numFrames, size, random);
+            const int size = 1 << order;
+            juce::dsp::FFT reference (order);
+            MultiFrameFFT transform (order, wide);
+            ASSERT_EQ (size, transform.getSize());
 
-            // Forward: the first size + 2 values of the in-place transform.
-            std::vector<std::vector<float>> bins (frames.size(), std::vector<float> (static_cast<size_t> (size + 2)));
-            std::vector<const float*> inputs;
-            std::vector<float*> outputs;
-
-            for (size_t f = 0; f < frames.size(); ++f)
+            for (const int numFrames : { 1, 3, 4, 9, 17 })
             {
-                inputs.push_back (frames[f].data());
-                outputs.push_back (bins[f].data());
-            }
+                SCOPED_TRACE (juce::String (order) + " / " + juce::String (numFrames) + (wide ? " wide" : " narrow"));
+                auto frames = makeFrames (numFrames, size, random);
 
-            transform.forward (inputs.data(), outputs.data(), numFrames);
+                // Forward: the first size + 2 values of the in-place transform.
+                std::vector<std::vector<float>> bins (frames.size(), std::vector<float> (static_cast<size_t> (size + 2)));
+                std::vector<const float*> inputs;
+                std::vector<float*> outputs;
 
-            for (size_t f = 0; f < frames.size(); ++f)
-            {
-                auto expected = frames[f];
-                reference.performRealOnlyForwardTransform (expected.data(), false);
-                EXPECT_TRUE (sameBits (expected.data(), bins[f].data(), size + 2)) << "forward frame " << f;
-            }
+                for (size_t f = 0; f < frames.size(); ++f)
+                {
+                    inputs.push_back (frames[f].data());
+                    outputs.push_back (bins[f].data());
+                }
 
-            // Inverse: from the lower bins (the upper half of the array holds noise that the
-            // transform must ignore) to the first size values.
-            auto spectra = makeFrames (numFrames, size, random);
-            std::vector<std::vector<float>> samples (frames.size(), std::vector<float> (static_cast<size_t> (size)));
-            inputs.clear();
-            outputs.clear();
+                transform.forward (inputs.data(), outputs.data(), numFrames);
 
-            for (size_t f = 0; f < frames.size(); ++f)
-            {
-                inputs.push_back (spectra[f].data());
-                outputs.push_back (samples[f].data());
-            }
+                for (size_t f = 0; f < frames.size(); ++f)
+                {
+                    auto expected = frames[f];
+                    reference.performRealOnlyForwardTransform (expected.data(), false);
+                    EXPECT_TRUE (sameBits (expected.data(), bins[f].data(), size + 2)) << "forward frame " << f;
+                }
 
-            transform.inverse (inputs.data(), outputs.data(), numFrames);
+                // Inverse: from the lower bins (the upper half of the array holds noise that the
+                // transform must ignore) to the first size values.
+                auto spectra = makeFrames (numFrames, size, random);
+                std::vector<std::vector<float>> samples (frames.size(), std::vector<float> (static_cast<size_t> (size)));
+                inputs.clear();
+                outputs.clear();
 
-            for (size_t f = 0; f < frames.size(); ++f)
-            {
-                auto expected = spectra[f];
-                reference.performRealOnlyInverseTransform (expected.data());
-                EXPECT_TRUE (sameBits (expected.data(), samples[f].data(), size)) << "inverse frame " << f;
+                for (size_t f = 0; f < frames.size(); ++f)
+                {
+                    inputs.push_back (spectra[f].data());
+                    outputs.push_back (samples[f].data());
+                }
+
+                transform.inverse (inputs.data(), outputs.data(), numFrames);
+
+                for (size_t f = 0; f < frames.size(); ++f)
+                {
+                    auto expected = spectra[f];
+                    reference.performRealOnlyInverseTransform (expected.data());
+                    EXPECT_TRUE (sameBits (expected.data(), samples[f].data(), size)) << "inverse frame " << f;
+                }
             }
         }
     }
