@@ -3,6 +3,7 @@
 #include "extraction/Envelope.h"
 #include "extraction/ExtractionParameters.h"
 #include "extraction/ExtractionStatus.h"
+#include "extraction/Resampling.h"
 #include "extraction/SeparationScratch.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -133,6 +134,7 @@ private:
     // Working memory of the extraction thread, kept between extractions (see SeparationScratch).
     juce::AudioBuffer<float> residualBuffer, noisePartBuffer, tonalPartBuffer;
     SeparationScratch separationScratch;
+    ResamplerCache resamplerCache;
     juce::AudioBuffer<float> analysedRegion, result, resampledResult;
     ExtractionStatus status;
     juce::AudioFormatManager formatManager;

@@ -290,7 +290,7 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
     const double hostRate = hostSampleRate.load();
 
     if (sampleRate != hostRate)
-        resampleBuffer (resampled, sampleRate, hostRate);
+        resampleBuffer (resampled, sampleRate, hostRate, resamplerCache);
 
     setAnalysedRegion (std::move (analysed));
     setResult (std::move (output));

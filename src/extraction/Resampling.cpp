@@ -49,7 +49,23 @@ bool isValidRate (double rate) noexcept
 }
 }
 
+struct ResamplerCache::Entry
+{
+    double sourceRate = 0.0, destinationRate = 0.0;
+    int numChannels = 0;
+    Resampler resampler;
+};
+
+ResamplerCache::ResamplerCache() = default;
+ResamplerCache::~ResamplerCache() = default;
+
 void resampleBuffer (juce::AudioBuffer<float>& buffer, double sourceRate, double destinationRate)
+{
+    ResamplerCache cache;
+    resampleBuffer (buffer, sourceRate, destinationRate, cache);
+}
+
+void resampleBuffer (juce::AudioBuffer<float>& buffer, double sourceRate, double destinationRate, ResamplerCache& cache)
 {
     if (sourceRate == destinationRate)
         return;
@@ -73,7 +89,30 @@ void resampleBuffer (juce::AudioBuffer<float>& buffer, double sourceRate, double
         return;
     }
 
-    auto resampler = makeResampler (sourceRate, destinationRate, numChannels);
+    auto& entry = cache.entry;
+
+    if (entry != nullptr && entry->sourceRate == sourceRate && entry->destinationRate == destinationRate
+        && entry->numChannels == numChannels)
+    {
+        // Back to the state of a new resampler: no input seen, nothing queued.
+        if (const auto error = soxr_clear (entry->resampler.get()))
+        {
+            entry.reset();
+            throw std::runtime_error (std::string ("The resampler could not be cleared: ") + error);
+        }
+    }
+    else
+    {
+        entry.reset();
+        auto newEntry = std::make_unique<ResamplerCache::Entry>();
+        newEntry->resampler = makeResampler (sourceRate, destinationRate, numChannels);
+        newEntry->sourceRate = sourceRate;
+        newEntry->destinationRate = destinationRate;
+        newEntry->numChannels = numChannels;
+        entry = std::move (newEntry);
+    }
+
+    auto* resampler = entry->resampler.get();
     juce::AudioBuffer<float> output (numChannels, outputLength);
     output.clear();
 
@@ -100,11 +139,14 @@ void resampleBuffer (juce::AudioBuffer<float>& buffer, double sourceRate, double
         // end of the signal and flushes the filter's tail.
         const auto block = inputLeft ? std::min (inputBlockLength, total - consumed) : 0;
         std::size_t used = 0, produced = 0;
-        const auto error = soxr_process (resampler.get(), inputLeft ? inputs.data() : nullptr, block, &used,
+        const auto error = soxr_process (resampler, inputLeft ? inputs.data() : nullptr, block, &used,
                                          outputs.data(), wanted - written, &produced);
 
         if (error != nullptr)
+        {
+            entry.reset();
             throw std::runtime_error (std::string ("Resampling failed: ") + error);
+        }
 
         consumed += used;
         written += produced;

@@ -54,3 +54,25 @@ TEST (ResamplingBlocks, SameBitsAsTheWholeBufferAtOnce)
         }
     }
 }
+
+// A kept resampler, used for conversions that change rates, lengths and channel counts and
+// come back to earlier ones, gives each the bits of a new one.
+TEST (ResamplingBlocks, KeptResamplerGivesWhatANewOneWould)
+{
+    ResamplerCache cache;
+    const struct { double from, to; int length, channels; } conversions[] = {
+        { 48000.0, 44100.0, 72000, 2 }, { 48000.0, 44100.0, 30000, 2 }, { 48000.0, 44100.0, 500, 2 },
+        { 48000.0, 44100.0, 30000, 1 }, { 44100.0, 48000.0, 20000, 2 }, { 48000.0, 44100.0, 72000, 2 },
+    };
+
+    for (const auto& c : conversions)
+    {
+        SCOPED_TRACE (juce::String (c.from) + " > " + juce::String (c.to) + ", " + juce::String (c.length) + " x "
+                      + juce::String (c.channels));
+        auto kept = decayingNoise (c.channels, c.length);
+        auto fresh = kept;
+        resampleBuffer (kept, c.from, c.to, cache);
+        reference::resampleBuffer (fresh, c.from, c.to);
+        EXPECT_TRUE (sameBits (kept, fresh));
+    }
+}
