@@ -76,37 +76,63 @@ TrackingFilter::TrackingFilter (Type filterType, const std::vector<double>& curv
     }
 }
 
-// work holds the lanes interleaved: sample j of lane l at work[j * numLanes + l], with
-// lengths[l] samples each (anything after them is scratch).
-void TrackingFilter::processLanes (float* work, const int* lengths, int numLanesUsed, int passes) const
+// The channels of one group, each in its own lane, read and written in place: the loads and
+// stores of the lanes are not on the recurrence's chain of dependencies, which is what a step
+// waits for. A lane past its channel's end (or unused) reads 0 and writes to a sink; it
+// starts its backward pass from a cleared state at its own last sample.
+void TrackingFilter::processLanes (float* const* channels, const int* lengths, int numLanesUsed, int passes) const
 {
     const int maxLength = *std::max_element (lengths, lengths + numLanesUsed);
     const bool bandPass = type == Type::bandPass;
     const auto* coeffs = coefficients.data();
     Lanes s1, s2;
+    float zero = 0.0f, sink = 0.0f;
+
+    std::array<int, numLanes> laneLength {};
+    for (int lane = 0; lane < numLanesUsed; ++lane)
+        laneLength[static_cast<size_t> (lane)] = lengths[lane];
+
+    // Per lane: where the next sample is read and written, and how far to move after it.
+    std::array<const float*, numLanes> in {};
+    std::array<float*, numLanes> out {};
+    std::array<std::ptrdiff_t, numLanes> move {};
+
+    const auto point = [&] (int j, std::ptrdiff_t direction)
+    {
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            const auto l = static_cast<size_t> (lane);
+            const bool active = j >= 0 && j < laneLength[l];
+            in[l] = active ? channels[lane] + j : &zero;
+            out[l] = active ? channels[lane] + j : &sink;
+            move[l] = active ? direction : 0;
+        }
+    };
 
     const auto step = [&] (int j)
     {
+        alignas (alignof (Lanes)) float x[numLanes], y[numLanes];
+
+        for (int lane = 0; lane < numLanes; ++lane)
+            x[lane] = *in[static_cast<size_t> (lane)];
+
         const auto& c = coeffs[j];
         const auto g = Lanes::expand (c.g);
-        float* sample = work + static_cast<size_t> (j) * numLanes;
-        const auto x = Lanes::fromRawArray (sample);
-
-        const auto yHP = Lanes::expand (c.h) * (x - s1 * Lanes::expand (c.gPlusR2) - s2);
+        const auto yHP = Lanes::expand (c.h) * (Lanes::fromRawArray (x) - s1 * Lanes::expand (c.gPlusR2) - s2);
         const auto yBP = yHP * g + s1;
         s1 = yHP * g + yBP;
         const auto yLP = yBP * g + s2;
         s2 = yBP * g + yLP;
-        (bandPass ? yBP : yLP).copyToRawArray (sample);
+        (bandPass ? yBP : yLP).copyToRawArray (y);
+
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            const auto l = static_cast<size_t> (lane);
+            *out[l] = y[lane];
+            in[l] += move[l];
+            out[l] += move[l];
+        }
     };
-
-    // Each lane's backward pass starts from a cleared state at its own last sample.
-    std::array<int, numLanes> starts {};
-    for (int lane = 0; lane < numLanes; ++lane)
-        starts[static_cast<size_t> (lane)] = lane < numLanesUsed ? lengths[lane] - 1 : -1;
-
-    std::array<int, numLanes> byStart = starts;
-    std::sort (byStart.begin(), byStart.end(), std::greater<>());
 
     const auto clearLanesStartingAt = [&] (int j)
     {
@@ -115,40 +141,59 @@ void TrackingFilter::processLanes (float* work, const int* lengths, int numLanes
         s2.copyToRawArray (b);
 
         for (int lane = 0; lane < numLanes; ++lane)
-            if (starts[static_cast<size_t> (lane)] == j)
+            if (lane < numLanesUsed && laneLength[static_cast<size_t> (lane)] - 1 == j)
                 a[lane] = b[lane] = 0.0f;
 
         s1 = Lanes::fromRawArray (a);
         s2 = Lanes::fromRawArray (b);
     };
 
-    const auto total = static_cast<size_t> (maxLength) * numLanes;
+    // The places where a lane starts or ends, in order: the forward pass re-points its lanes
+    // at each end, the backward pass at each start.
+    std::array<int, numLanes> ends = laneLength;
+    std::sort (ends.begin(), ends.end());
 
     for (int pass = 0; pass < passes; ++pass)
     {
         // clipToUnit: below -1 gives -1, anything not below 1 (NaN included) gives 1.
         if (pass > 0)
-            for (size_t i = 0; i < total; ++i)
-                work[i] = work[i] < -1.0f ? -1.0f : (work[i] < 1.0f ? work[i] : 1.0f);
+            for (int lane = 0; lane < numLanesUsed; ++lane)
+                for (float* x = channels[lane]; x < channels[lane] + lengths[lane]; ++x)
+                    *x = *x < -1.0f ? -1.0f : (*x < 1.0f ? *x : 1.0f);
 
         s1 = s2 = Lanes::expand (0.0f);
+        int j = 0;
 
-        for (int j = 0; j < maxLength; ++j)
-            step (j);
-
-        s1 = s2 = Lanes::expand (0.0f);
-        int j = maxLength - 1;
-
-        for (const auto start : byStart)
+        for (const auto end : ends)
         {
-            if (start < 0)
-                break;
+            if (end <= j)
+                continue;
 
-            for (; j > start; --j)
+            point (j, 1);
+
+            for (; j < end; ++j)
                 step (j);
+        }
+
+        s1 = s2 = Lanes::expand (0.0f);
+        j = maxLength - 1;
+
+        for (auto e = ends.rbegin(); e != ends.rend() && *e > 0; ++e)
+        {
+            const int start = *e - 1;
+
+            if (start < j)
+            {
+                point (j, -1);
+
+                for (; j > start; --j)
+                    step (j);
+            }
 
             clearLanesStartingAt (start);
         }
+
+        point (j, -1);
 
         for (; j >= 0; --j)
             step (j);
@@ -157,9 +202,6 @@ void TrackingFilter::processLanes (float* work, const int* lengths, int numLanes
 
 void TrackingFilter::processRepeated (float* const* channels, const int* lengths, int numChannels, int passes) const
 {
-    std::unique_ptr<float[]> work;
-    std::size_t workSize = 0;
-
     for (int first = 0; first < numChannels; first += numLanes)
     {
         const int count = std::min (numLanes, numChannels - first);
@@ -168,31 +210,8 @@ void TrackingFilter::processRepeated (float* const* channels, const int* lengths
         if (maxLength > getNumSamples())
             throw std::length_error ("tracking filter prepared for a shorter length");
 
-        if (maxLength <= 0)
-            continue;
-
-        // Every entry is written below, so the memory is not cleared first.
-        const auto size = static_cast<std::size_t> (maxLength) * numLanes;
-
-        if (size > workSize)
-        {
-            work.reset (new float[size]);
-            workSize = size;
-        }
-
-        jassert (reinterpret_cast<std::uintptr_t> (work.get()) % alignof (Lanes) == 0);
-
-        // Lanes past their channel's end, and unused lanes, hold zeros.
-        for (int j = 0; j < maxLength; ++j)
-            for (int lane = 0; lane < numLanes; ++lane)
-                work[static_cast<std::size_t> (j) * numLanes + static_cast<std::size_t> (lane)]
-                    = (lane < count && j < lengths[first + lane]) ? channels[first + lane][j] : 0.0f;
-
-        processLanes (work.get(), lengths + first, count, passes);
-
-        for (int lane = 0; lane < count; ++lane)
-            for (int j = 0; j < lengths[first + lane]; ++j)
-                channels[first + lane][j] = work[static_cast<std::size_t> (j) * numLanes + static_cast<std::size_t> (lane)];
+        if (maxLength > 0)
+            processLanes (channels + first, lengths + first, count, passes);
     }
 }
 

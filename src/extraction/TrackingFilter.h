@@ -45,7 +45,7 @@ private:
         float h = 0.0f;
     };
 
-    void processLanes (float* work, const int* lengths, int numLanesUsed, int passes) const;
+    void processLanes (float* const* channels, const int* lengths, int numLanesUsed, int passes) const;
 
     Type type;
     std::vector<Coefficients> coefficients;
