@@ -10,6 +10,7 @@
 #include "extraction/ResidualSeparation.h"
 #include "extraction/ResultShaping.h"
 #include "extraction/ResynthesisCurves.h"
+#include "extraction/TailLimiter.h"
 
 #include <stdexcept>
 
@@ -117,11 +118,12 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
     const int crossfadeLength = static_cast<int> (sampleRateInt * 0.02);
     const int crossfadeStart = start + static_cast<int> (sampleRateInt * 0.09);
 
-    juce::AudioBuffer<float> tailLimited (mono);
-    limitTail (tailLimited, sampleRate, crossfadeStart, crossfadeLength);
+    // The mono region tail-limited, searched for the end; the same limiting serves the
+    // selection in stage 6.
+    TailLimiter tailLimiter (mono, sampleRate, start);
     // A selection that ends at the file's end has no sample at `end` to test for a sign
     // change; the search starts at the last sample read instead.
-    const int endSnap = snapToZeroCrossing (tailLimited, juce::jmin (end, tailLimited.getNumSamples() - 1));
+    const int endSnap = tailLimiter.snapEnd (crossfadeStart, crossfadeLength, juce::jmin (end, mono.getNumSamples() - 1));
 
     if (endSnap - start < static_cast<int> (sampleRate * 8.0 / 1000.0))
     {
@@ -146,7 +148,7 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
     // 5. Filtered region, and the mono selection of stage 6 filtered alongside it: both follow
     // the same curve, so they share the filter's coefficients and lanes.
     auto fundamental = copyRange (mono, 1, start, endSnap);
-    limitTail (fundamental, sampleRate, crossfadeStart + onset, crossfadeLength);
+    tailLimiter.limitSelection (fundamental, crossfadeStart + onset, crossfadeLength);
 
     juce::AudioBuffer<float> filtered, fundamentalFiltered;
     repeatTrackingLowPass ({ &analysed, &fundamental }, { &filtered, &fundamentalFiltered }, cutoffCurve);
