@@ -90,6 +90,16 @@ void Extractor::setResampledResult (juce::AudioBuffer<float> buffer)
     resampledResult = std::move (buffer);
 }
 
+void Extractor::swapIntoResults (juce::AudioBuffer<float>& analysed, juce::AudioBuffer<float>& output,
+                                 juce::AudioBuffer<float>& resampled)
+{
+    for (auto [buffer, member] : { std::pair { &analysed, &analysedRegion }, { &output, &result }, { &resampled, &resampledResult } })
+    {
+        const juce::ScopedLock lock (resultLock);
+        std::swap (*buffer, *member);
+    }
+}
+
 juce::AudioBuffer<float> Extractor::getAnalysedRegion() const
 {
     const juce::ScopedLock lock (resultLock);

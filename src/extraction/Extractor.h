@@ -118,6 +118,11 @@ private:
                                 const Envelope& noiseEnvelope, const Envelope& tonalEnvelope,
                                 SeparationScratch& scratch) const;
 
+    // Hands the finished buffers over as the three results, each under its own hold of the
+    // result lock; the buffers are left with the previous results' memory.
+    void swapIntoResults (juce::AudioBuffer<float>& analysed, juce::AudioBuffer<float>& output,
+                          juce::AudioBuffer<float>& resampled);
+
     // One job of the thread's loop: reads the requested region and runs the extraction.
     void runJob();
     // Reads file samples [from, to) into inputBuffer under readerLock; false without a
@@ -132,6 +137,7 @@ private:
     juce::AudioBuffer<float> inputBuffer;
     juce::AudioBuffer<float> tonalBuffer;
     // Working memory of the extraction thread, kept between extractions (see SeparationScratch).
+    juce::AudioBuffer<float> analysedBuffer, outputBuffer, resampledBuffer;
     juce::AudioBuffer<float> residualBuffer, noisePartBuffer, tonalPartBuffer;
     SeparationScratch separationScratch;
     ResamplerCache resamplerCache;

@@ -134,8 +134,15 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
     if (abandoned())
         return;
 
-    // 3. Onset.
-    auto analysed = copyRange (inputBuffer, 2, start, end);
+    // 3. Onset. The analysed region, like the result buffers below, lives in the engine's
+    // working memory and is swapped into its result, which leaves the previous result's memory
+    // for the next extraction.
+    auto& analysed = analysedBuffer;
+    analysed.setSize (2, end - start, false, false, true);
+
+    for (int channel = 0; channel < 2; ++channel)
+        analysed.copyFrom (channel, 0, inputBuffer, channel % inputBuffer.getNumChannels(), start, end - start);
+
     const auto onsetPosition = findOnset (analysed, sampleRateInt);
     const int onset = onsetPosition.onset;
 
@@ -225,12 +232,17 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
     mix.sortSegments();
     mix.render();
 
-    juce::AudioBuffer<float> output;
+    auto& output = outputBuffer;
 
     if (mixEnabled)
+    {
+        output.setSize (filtered.getNumChannels(), tonalBuffer.getNumSamples(), false, false, true);
         blendWithEnvelope (tonalBuffer, filtered, output, mix);
+    }
     else
-        output.makeCopyOf (tonalBuffer);
+    {
+        output.makeCopyOf (tonalBuffer, true);
+    }
 
     if (abandoned())
         return;
@@ -288,14 +300,13 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
         return;
 
     // 14. Hand-over.
-    juce::AudioBuffer<float> resampled (output);
+    auto& resampled = resampledBuffer;
+    resampled.makeCopyOf (output, true);
     const double hostRate = hostSampleRate.load();
 
     if (sampleRate != hostRate)
         resampleBuffer (resampled, sampleRate, hostRate, resamplerCache);
 
-    setAnalysedRegion (std::move (analysed));
-    setResult (std::move (output));
-    setResampledResult (std::move (resampled));
+    swapIntoResults (analysed, output, resampled);
     setStatus ({ true, {} });
 }

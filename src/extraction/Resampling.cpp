@@ -54,6 +54,8 @@ struct ResamplerCache::Entry
     double sourceRate = 0.0, destinationRate = 0.0;
     int numChannels = 0;
     Resampler resampler;
+    // The output of the last conversion's input, recycled for the next one.
+    juce::AudioBuffer<float> output;
 };
 
 ResamplerCache::ResamplerCache() = default;
@@ -113,7 +115,8 @@ void resampleBuffer (juce::AudioBuffer<float>& buffer, double sourceRate, double
     }
 
     auto* resampler = entry->resampler.get();
-    juce::AudioBuffer<float> output (numChannels, outputLength);
+    auto& output = entry->output;
+    output.setSize (numChannels, outputLength, false, false, true);
     output.clear();
 
     std::vector<const float*> inputs (static_cast<std::size_t> (numChannels));
@@ -157,5 +160,5 @@ void resampleBuffer (juce::AudioBuffer<float>& buffer, double sourceRate, double
 
     // A flushed resampler that delivers a few samples fewer than the truncated length
     // leaves them silent (the output was cleared).
-    buffer = std::move (output);
+    std::swap (buffer, output);
 }
