@@ -17,8 +17,10 @@ double poleFor (double timeConstant, double sampleRate)
 }
 }
 
-std::vector<double> smoothAmplitudeEnvelope (const std::vector<double>& values, TimeConstantFunction timeConstant,
-                                             double sampleRate)
+namespace
+{
+template <typename TimeConstant>
+std::vector<double> smoothWith (const std::vector<double>& values, TimeConstant&& timeConstant, double sampleRate)
 {
     auto out = values;
 
@@ -62,6 +64,19 @@ std::vector<double> smoothAmplitudeEnvelope (const std::vector<double>& values, 
     }
 
     return out;
+}
+}
+
+std::vector<double> smoothAmplitudeEnvelope (const std::vector<double>& values, TimeConstantFunction timeConstant,
+                                             double sampleRate)
+{
+    return smoothWith (values, timeConstant, sampleRate);
+}
+
+std::vector<double> smoothAmplitudeEnvelope (const std::vector<double>& values, const amplitudeTimeConstant& timeConstant,
+                                             double sampleRate)
+{
+    return smoothWith (values, timeConstant, sampleRate);
 }
 
 double amplitudeTimeConstant::operator() (std::size_t index) const

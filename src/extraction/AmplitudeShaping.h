@@ -29,5 +29,10 @@ struct amplitudeTimeConstant
     double rampLength = 0.0;
 };
 
+// The same with the pipeline's time constant called directly, not through a function object:
+// the same calls, the same result.
+std::vector<double> smoothAmplitudeEnvelope (const std::vector<double>& values, const amplitudeTimeConstant& timeConstant,
+                                             double sampleRate);
+
 // Linear gain of an amplitude envelope value on the level scale (0 at -100 dB or below).
 double amplitudeGainCurve (double value);

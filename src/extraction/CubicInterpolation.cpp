@@ -5,6 +5,16 @@
 
 namespace
 {
+// The cubic of interpolateCubicPoint, from four values.
+inline double cubic (double y0, double y1, double y2, double y3, double mu) noexcept
+{
+    const auto a0 = y3 - y2 - y0 + y1;
+    const auto a1 = y0 - y1 - a0;
+    const auto a2 = y2 - y0;
+
+    return a0 * mu * mu * mu + a1 * mu * mu + a2 * mu + y1;
+}
+
 // valueAt (index) reads entry index of numValues values, with the range test of at().
 template <typename ValueAt>
 std::vector<double> interpolate (std::size_t numEntries, ValueAt&& valueAt, std::size_t count)
@@ -21,7 +31,6 @@ std::vector<double> interpolate (std::size_t numEntries, ValueAt&& valueAt, std:
     const auto step = static_cast<double> (numValues - 1) / static_cast<double> (count - 1);
 
     std::vector<double> result (count);
-    std::vector<double> points (4);
 
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -29,12 +38,12 @@ std::vector<double> interpolate (std::size_t numEntries, ValueAt&& valueAt, std:
         const auto k = static_cast<long long> (position);
         const auto mu = position - static_cast<double> (k);
 
-        points[0] = valueAt (static_cast<std::size_t> (std::max (k - 1, 0LL)));
-        points[1] = valueAt (static_cast<std::size_t> (k));
-        points[2] = valueAt (static_cast<std::size_t> (std::min (k + 1, last)));
-        points[3] = valueAt (static_cast<std::size_t> (std::min (k + 2, last)));
+        const auto y0 = valueAt (static_cast<std::size_t> (std::max (k - 1, 0LL)));
+        const auto y1 = valueAt (static_cast<std::size_t> (k));
+        const auto y2 = valueAt (static_cast<std::size_t> (std::min (k + 1, last)));
+        const auto y3 = valueAt (static_cast<std::size_t> (std::min (k + 2, last)));
 
-        result[i] = interpolateCubicPoint (points, mu);
+        result[i] = cubic (y0, y1, y2, y3, mu);
     }
 
     return result;
@@ -66,9 +75,5 @@ double interpolateCubicPoint (const std::vector<double>& points, double mu)
     const auto y2 = points.at (2);
     const auto y3 = points.at (3);
 
-    const auto a0 = y3 - y2 - y0 + y1;
-    const auto a1 = y0 - y1 - a0;
-    const auto a2 = y2 - y0;
-
-    return a0 * mu * mu * mu + a1 * mu * mu + a2 * mu + y1;
+    return cubic (y0, y1, y2, y3, mu);
 }
