@@ -3,6 +3,7 @@
 #include "extraction/LevelScale.h"
 #include "extraction/RaisedCosineRamp.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -15,12 +16,12 @@ double poleFor (double timeConstant, double sampleRate)
 
     return std::exp (-1.0 / (timeConstant * sampleRate));
 }
-}
 
-namespace
-{
+// Samples [keptFrom, keptTo) have poles of their own (the ramp's): the forward pass keeps them
+// for the backward one.
 template <typename TimeConstant>
-std::vector<double> smoothWith (const std::vector<double>& values, TimeConstant&& timeConstant, double sampleRate)
+std::vector<double> smoothWith (const std::vector<double>& values, TimeConstant&& timeConstant, double sampleRate,
+                                std::size_t keptFrom = 0, std::size_t keptTo = 0)
 {
     auto out = values;
 
@@ -45,11 +46,19 @@ std::vector<double> smoothWith (const std::vector<double>& values, TimeConstant&
         return lastPole;
     };
 
+    keptTo = std::min (keptTo, n);
+    keptFrom = std::min (keptFrom, keptTo);
+    std::vector<double> kept (keptTo - keptFrom);
+
     double state = out[0];
 
     for (std::size_t i = 0; i < n; ++i)
     {
         const double a = pole (i);
+
+        if (i >= keptFrom && i < keptTo)
+            kept[i - keptFrom] = a;
+
         state = (state - out[i]) * a + out[i];
         out[i] = state;
     }
@@ -58,7 +67,7 @@ std::vector<double> smoothWith (const std::vector<double>& values, TimeConstant&
 
     for (std::size_t i = n - 1; i-- > 0;)
     {
-        const double a = pole (i);
+        const double a = (i >= keptFrom && i < keptTo) ? kept[i - keptFrom] : pole (i);
         state = (state - out[i]) * a + out[i];
         out[i] = state;
     }
@@ -76,7 +85,13 @@ std::vector<double> smoothAmplitudeEnvelope (const std::vector<double>& values, 
 std::vector<double> smoothAmplitudeEnvelope (const std::vector<double>& values, const amplitudeTimeConstant& timeConstant,
                                              double sampleRate)
 {
-    return smoothWith (values, timeConstant, sampleRate);
+    // Before the onset and after the ramp the time constant repeats; in between it changes
+    // with every sample.
+    const auto rampFrom = std::max (0.0, static_cast<double> (timeConstant.onset));
+    const auto rampTo = std::max (rampFrom, std::ceil (static_cast<double> (timeConstant.onset) + timeConstant.rampLength) + 1.0);
+    const auto limit = static_cast<double> (values.size());
+    return smoothWith (values, timeConstant, sampleRate, static_cast<std::size_t> (std::min (rampFrom, limit)),
+                       static_cast<std::size_t> (std::min (rampTo, limit)));
 }
 
 double amplitudeTimeConstant::operator() (std::size_t index) const
