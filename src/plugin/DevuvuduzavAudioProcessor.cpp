@@ -1,5 +1,6 @@
 #include "plugin/DevuvuduzavAudioProcessor.h"
 
+#include "editor/DevuvuduzavAudioProcessorEditor.h"
 #include "extraction/LevelScale.h"
 #include "plugin/MemoryAudioFormatReader.h"
 #include "plugin/SampSound.h"
@@ -121,12 +122,12 @@ void DevuvuduzavAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
 juce::AudioProcessorEditor* DevuvuduzavAudioProcessor::createEditor()
 {
-    return nullptr;
+    return new DevuvuduzavAudioProcessorEditor (*this);
 }
 
 bool DevuvuduzavAudioProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 void DevuvuduzavAudioProcessor::getStateInformation (juce::MemoryBlock&)
