@@ -56,6 +56,7 @@ public:
     InputStartMarkerComponent& getEndMarker() noexcept { return endMarker; }
     InputMiddleMarkerComponent& getMiddleMarker() noexcept { return middleMarker; }
     XYSlider& getZoomSlider() noexcept { return xySlider; }
+    const SmoothAudioThumbnail& getThumbnail() const noexcept { return thumbnail; }
     bool isHighQuality() const noexcept { return highQuality; }
 
 private:
