@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 // Short-time spectral analysis shared by the onset function and the residual separation.
@@ -24,10 +25,10 @@ struct Spectrogram
     std::vector<float> values;
     std::vector<float> phases;
 
-    float* frameValues (int frame) noexcept { return values.data() + static_cast<size_t> (frame) * static_cast<size_t> (numBins); }
-    const float* frameValues (int frame) const noexcept { return values.data() + static_cast<size_t> (frame) * static_cast<size_t> (numBins); }
-    float* framePhases (int frame) noexcept { return phases.data() + static_cast<size_t> (frame) * static_cast<size_t> (numBins); }
-    const float* framePhases (int frame) const noexcept { return phases.data() + static_cast<size_t> (frame) * static_cast<size_t> (numBins); }
+    float* frameValues (int frame) noexcept { return values.data() + static_cast<std::size_t> (frame) * static_cast<std::size_t> (numBins); }
+    const float* frameValues (int frame) const noexcept { return values.data() + static_cast<std::size_t> (frame) * static_cast<std::size_t> (numBins); }
+    float* framePhases (int frame) noexcept { return phases.data() + static_cast<std::size_t> (frame) * static_cast<std::size_t> (numBins); }
+    const float* framePhases (int frame) const noexcept { return phases.data() + static_cast<std::size_t> (frame) * static_cast<std::size_t> (numBins); }
 };
 
 // Analyses one channel of numSamples samples: floor(numSamples / hop) Hann-windowed frames

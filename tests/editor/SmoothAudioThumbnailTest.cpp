@@ -1,0 +1,482 @@
+#include "editor/SmoothAudioThumbnail.h"
+
+#include "support/AudioFixtures.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+// A cache that tells when a finished thumbnail has been handed to it.
+class ObservedCache : public juce::AudioThumbnailCache
+{
+public:
+    ObservedCache() : juce::AudioThumbnailCache (5) {}
+
+    std::atomic<int> stored { 0 };
+
+protected:
+    void saveNewlyFinishedThumbnail (const juce::AudioThumbnailBase&, juce::int64) override { ++stored; }
+};
+
+// A file source, hashed by path like the input view's, that counts what is read through it.
+struct ReadCounter
+{
+    std::atomic<int> streamsOpened { 0 };
+    std::atomic<juce::int64> bytesRead { 0 };
+};
+
+class CountingStream : public juce::InputStream
+{
+public:
+    CountingStream (std::unique_ptr<juce::InputStream> streamToUse, ReadCounter& counterToUse)
+        : stream (std::move (streamToUse)), counter (counterToUse)
+    {
+    }
+
+    juce::int64 getTotalLength() override { return stream->getTotalLength(); }
+    bool isExhausted() override { return stream->isExhausted(); }
+    juce::int64 getPosition() override { return stream->getPosition(); }
+    bool setPosition (juce::int64 position) override { return stream->setPosition (position); }
+
+    int read (void* destination, int maxBytes) override
+    {
+        const int n = stream->read (destination, maxBytes);
+        counter.bytesRead += std::max (n, 0);
+        return n;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> stream;
+    ReadCounter& counter;
+};
+
+class CountingInputSource : public juce::InputSource
+{
+public:
+    CountingInputSource (const juce::File& fileToUse, ReadCounter& counterToUse) : file (fileToUse), counter (counterToUse) {}
+
+    juce::InputStream* createInputStream() override
+    {
+        auto stream = file.createInputStream();
+
+        if (stream == nullptr)
+            return nullptr;
+
+        ++counter.streamsOpened;
+        return new CountingStream (std::move (stream), counter);
+    }
+
+    juce::InputStream* createInputStreamFor (const juce::String&) override { return nullptr; }
+    juce::int64 hashCode() const override { return juce::FileInputSource (file, false).hashCode(); }
+
+private:
+    juce::File file;
+    ReadCounter& counter;
+};
+
+// Alternates low and high, given in steps of 1/127, over samples [from, to) of a channel.
+void fillLevels (juce::AudioBuffer<float>& buffer, int channel, int from, int to, int low, int high)
+{
+    for (int i = from; i < to; ++i)
+        buffer.setSample (channel, i, static_cast<float> (((i - from) % 2 == 0) ? low : high) / 127.0f);
+}
+
+// Paints into a black 8-bit RGB image with green as the caller's colour.
+juce::Image paint (int width, int height, const std::function<void (juce::Graphics&)>& draw)
+{
+    juce::Image image (juce::Image::RGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::black);
+    g.setColour (juce::Colour (0xff00ff00));
+    draw (g);
+    return image;
+}
+
+int greenAt (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y).getGreen();
+}
+
+int brightestInColumn (const juce::Image& image, int x, int fromY, int toY)
+{
+    int brightest = 0;
+
+    for (int y = fromY; y <= toY; ++y)
+        brightest = std::max (brightest, static_cast<int> (image.getPixelAt (x, y).getBrightness() * 255.0f));
+
+    return brightest;
+}
+
+bool isBlack (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y) == juce::Colours::black;
+}
+
+std::vector<juce::uint8> bytesOf (const juce::MemoryBlock& block)
+{
+    auto* data = static_cast<const juce::uint8*> (block.getData());
+    return { data, data + block.getSize() };
+}
+
+juce::MemoryBlock imageOf (const SmoothAudioThumbnail& thumbnail)
+{
+    juce::MemoryOutputStream out;
+    thumbnail.saveTo (out);
+    return out.getMemoryBlock();
+}
+
+class SmoothAudioThumbnailTest : public ::testing::Test
+{
+protected:
+    SmoothAudioThumbnailTest() { formatManager.registerBasicFormats(); }
+
+    juce::File writeFile (const juce::String& name, const juce::AudioBuffer<float>& buffer)
+    {
+        auto file = folder.getFile (name);
+        EXPECT_TRUE (testing_support::writeWavFile (file, buffer, rate));
+        return file;
+    }
+
+    // Loads the file and waits until its finished levels are in the cache.
+    void loadAndWait (SmoothAudioThumbnail& thumbnail, juce::InputSource* source)
+    {
+        const int storedBefore = cache.stored;
+        ASSERT_TRUE (thumbnail.setSource (source));
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return cache.stored > storedBefore; }));
+        ASSERT_TRUE (thumbnail.isFullyLoaded());
+    }
+
+    testing_support::TemporaryFolder folder;
+    juce::AudioFormatManager formatManager;
+    ObservedCache cache;
+};
+}
+
+TEST_F (SmoothAudioThumbnailTest, EmptyAfterConstruction)
+{
+    SmoothAudioThumbnail thumbnail (formatManager, cache);
+
+    EXPECT_EQ (thumbnail.getNumChannels(), 0);
+    EXPECT_EQ (thumbnail.getTotalLength(), 0.0);
+    EXPECT_EQ (thumbnail.getNumSamplesFinished(), 0);
+    EXPECT_EQ (thumbnail.getHashCode(), 0);
+}
+
+TEST_F (SmoothAudioThumbnailTest, ImageHoldsHeaderThenPairsSampleBySampleChannelByChannel)
+{
+    // Three thumbnail samples, the last one covering only the file's final 176 samples.
+    juce::AudioBuffer<float> buffer (2, 1200);
+    buffer.clear();
+    fillLevels (buffer, 0, 0, 512, -10, 20);
+    fillLevels (buffer, 0, 512, 1024, -30, 40);
+    fillLevels (buffer, 0, 1024, 1200, -50, 60);
+    fillLevels (buffer, 1, 0, 512, -5, 7);
+    fillLevels (buffer, 1, 512, 1024, -100, 110);
+    // channel 1's last stretch is silent
+
+    SmoothAudioThumbnail thumbnail (formatManager, cache);
+    loadAndWait (thumbnail, new juce::FileInputSource (writeFile ("levels.wav", buffer)));
+
+    EXPECT_EQ (thumbnail.getNumChannels(), 2);
+    EXPECT_DOUBLE_EQ (thumbnail.getTotalLength(), 1200.0 / rate);
+    EXPECT_EQ (thumbnail.getNumSamplesFinished(), 1200);
+
+    const std::vector<juce::uint8> expected {
+        'j', 'a', 't', 'm',
+        0x00, 0x02, 0x00, 0x00,                         // 512 samples per thumbnail sample
+        0xb0, 0x04, 0, 0, 0, 0, 0, 0,                   // 1200 samples in all
+        0xb0, 0x04, 0, 0, 0, 0, 0, 0,                   // 1200 finished
+        0x03, 0x00, 0x00, 0x00,                         // 3 thumbnail samples
+        0x02, 0x00, 0x00, 0x00,                         // 2 channels
+        0x44, 0xac, 0x00, 0x00,                         // 44100 Hz
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // reserved
+        static_cast<juce::uint8> (-10), 20, static_cast<juce::uint8> (-5), 7,     // sample 0: channel 0, channel 1
+        static_cast<juce::uint8> (-30), 40, static_cast<juce::uint8> (-100), 110, // sample 1
+        static_cast<juce::uint8> (-50), 60, 0, 1,                                 // sample 2; silence gets one step
+    };
+
+    const auto image = imageOf (thumbnail);
+    ASSERT_EQ (image.getSize(), 52u + 12u);
+    EXPECT_EQ (bytesOf (image), expected);
+
+    // A thumbnail made from the image writes the same image and knows the file.
+    SmoothAudioThumbnail copy (formatManager, cache);
+    juce::MemoryInputStream in (image, false);
+    ASSERT_TRUE (copy.loadFrom (in));
+    EXPECT_EQ (bytesOf (imageOf (copy)), expected);
+    EXPECT_EQ (copy.getNumChannels(), 2);
+    EXPECT_DOUBLE_EQ (copy.getTotalLength(), 1200.0 / rate);
+    EXPECT_TRUE (copy.isFullyLoaded());
+}
+
+TEST_F (SmoothAudioThumbnailTest, DamagedImagesAreRejectedAndChangeNothing)
+{
+    juce::MemoryOutputStream good;
+    good.write ("jatm", 4);
+    good.writeInt (512);
+    good.writeInt64 (1024);
+    good.writeInt64 (1024);
+    good.writeInt (3);
+    good.writeInt (1);
+    good.writeInt (48000);
+    good.writeInt64 (0);
+    good.writeInt64 (0);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        good.writeByte (static_cast<char> (-i));
+        good.writeByte (static_cast<char> (i + 1));
+    }
+
+    SmoothAudioThumbnail thumbnail (formatManager, cache);
+    {
+        juce::MemoryInputStream in (good.getMemoryBlock(), true);
+        ASSERT_TRUE (thumbnail.loadFrom (in));
+    }
+    const auto before = bytesOf (imageOf (thumbnail));
+    ASSERT_EQ (before, bytesOf (good.getMemoryBlock()));
+
+    auto withByte = [&] (size_t index, juce::uint8 value)
+    {
+        auto block = good.getMemoryBlock();
+        static_cast<juce::uint8*> (block.getData())[index] = value;
+        return block;
+    };
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> damaged {
+        { "wrong tag", withByte (3, 'x') },
+        { "truncated pairs", juce::MemoryBlock (good.getData(), good.getDataSize() - 1) },
+        { "truncated header", juce::MemoryBlock (good.getData(), 30) },
+        { "negative channel count", withByte (31, 0xff) },
+        { "zero resolution", withByte (5, 0) },
+        { "empty", juce::MemoryBlock() },
+    };
+
+    for (const auto& [name, block] : damaged)
+    {
+        juce::MemoryInputStream in (block, false);
+        EXPECT_FALSE (thumbnail.loadFrom (in)) << name;
+        EXPECT_EQ (bytesOf (imageOf (thumbnail)), before) << name;
+        EXPECT_EQ (thumbnail.getNumChannels(), 1) << name;
+    }
+}
+
+TEST_F (SmoothAudioThumbnailTest, MergedBandCoversTheUnionOfTheChannels)
+{
+    // Channel 0 spans -32..96, channel 1 spans -64..32 (steps of 1/127).
+    juce::AudioBuffer<float> buffer (2, 8192);
+    fillLevels (buffer, 0, 0, 8192, -32, 96);
+    fillLevels (buffer, 1, 0, 8192, -64, 32);
+
+    SmoothAudioThumbnail thumbnail (formatManager, cache);
+    loadAndWait (thumbnail, new juce::FileInputSource (writeFile ("stereo.wav", buffer)));
+
+    // 256 pixels high, so one level step is one pixel: the band runs from 128 - 96 - 0.5 to
+    // 128 + 64 + 0.5.
+    struct View
+    {
+        const char* name;
+        double endSample;
+        int dataColumns;
+    };
+
+    for (const auto& view : { View { "from the thumbnail, past the end", 16384.0, 8 },
+                              View { "from the file", 4096.0, 16 } })
+    {
+        const auto image = paint (16, 256, [&] (juce::Graphics& g)
+                                  { thumbnail.drawChannelsMerged (g, { 0, 0, 16, 256 }, 0.0, view.endSample / rate, 1.0f); });
+
+        for (int x = 0; x < view.dataColumns; ++x)
+        {
+            EXPECT_EQ (greenAt (image, x, 33), 255) << view.name << " x " << x;  // channel 0 only
+            EXPECT_EQ (greenAt (image, x, 128), 255) << view.name << " x " << x;
+            EXPECT_EQ (greenAt (image, x, 190), 255) << view.name << " x " << x; // channel 1 only
+            EXPECT_TRUE (isBlack (image, x, 29)) << view.name << " x " << x;
+            EXPECT_TRUE (isBlack (image, x, 194)) << view.name << " x " << x;
+        }
+
+        // Columns past the file's end hold no data and draw nothing.
+        for (int x = view.dataColumns; x < 16; ++x)
+            for (int y = 0; y < 256; y += 5)
+                EXPECT_TRUE (isBlack (image, x, y)) << view.name << " x " << x << " y " << y;
+    }
+}
+
+TEST_F (SmoothAudioThumbnailTest, SmoothLinesOfEveryChannelInHalfWhite)
+{
+    // Channel 0 spans -32..96, channel 1 stays between -100 and -80.
+    juce::AudioBuffer<float> buffer (2, 8192);
+    fillLevels (buffer, 0, 0, 8192, -32, 96);
+    fillLevels (buffer, 1, 0, 8192, -100, -80);
+
+    SmoothAudioThumbnail thumbnail (formatManager, cache);
+    loadAndWait (thumbnail, new juce::FileInputSource (writeFile ("smooth.wav", buffer)));
+
+    // 1024 samples per column: every column draws its extremes; the second half lies past
+    // the file's end, where the lines run along the centre. (Column 7 also takes in the
+    // empty pair after the last thumbnail sample, so channel 1 reaches up to the centre there.)
+    const auto image = paint (16, 256, [&] (juce::Graphics& g)
+                              { thumbnail.drawChannelsSmooth (g, { 0, 0, 16, 256 }, 0.0, 16384.0 / rate, 1.0f); });
+
+    for (int x = 1; x < 6; ++x)
+    {
+        for (int y : { 40, 100, 150 }) // channel 0 between rows 32 and 160
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            EXPECT_GT (pixel.getGreen(), 60) << x << ", " << y;
+            // White over black, whatever colour the caller had set.
+            EXPECT_EQ (pixel.getRed(), pixel.getGreen()) << x << ", " << y;
+            EXPECT_EQ (pixel.getBlue(), pixel.getGreen()) << x << ", " << y;
+        }
+
+        EXPECT_GT (brightestInColumn (image, x, 210, 226), 40) << x; // channel 1 between 208 and 228
+        EXPECT_TRUE (isBlack (image, x, 20)) << x;
+        EXPECT_TRUE (isBlack (image, x, 180)) << x;
+        EXPECT_TRUE (isBlack (image, x, 240)) << x;
+    }
+
+    for (int x = 10; x < 16; ++x)
+    {
+        EXPECT_GT (brightestInColumn (image, x, 126, 129), 40) << x;
+        EXPECT_EQ (brightestInColumn (image, x, 0, 122), 0) << x;
+        EXPECT_EQ (brightestInColumn (image, x, 133, 255), 0) << x;
+    }
+}
+
+TEST_F (SmoothAudioThumbnailTest, ZoomedPastOneSamplePerColumnRunsOfEqualColumnsAddNoPoints)
+{
+    // 100 silent samples, then a constant level of 64 steps.
+    juce::AudioBuffer<float> buffer (1, 400);
+    buffer.clear();
+
+    for (int i = 100; i < 400; ++i)
+        buffer.setSample (0, i, 64.0f / 127.0f);
+
+    SmoothAudioThumbnail thumbnail (formatManager, cache);
+    loadAndWait (thumbnail, new juce::FileInputSource (writeFile ("step.wav", buffer)));
+
+    // Two columns per sample. The silent run only adds its first column and the level run
+    // only its first and the view's last, so the line goes straight from the first column
+    // (rows 127..128) to where the level starts (rows 63..64) and stays there.
+    const auto image = paint (400, 256, [&] (juce::Graphics& g)
+                              { thumbnail.drawChannelsSmooth (g, { 0, 0, 400, 256 }, 0.0, 200.0 / rate, 1.0f); });
+
+    EXPECT_GT (brightestInColumn (image, 100, 88, 102), 40);
+    EXPECT_EQ (brightestInColumn (image, 100, 120, 135), 0);
+    EXPECT_GT (brightestInColumn (image, 300, 62, 65), 40);
+    EXPECT_EQ (brightestInColumn (image, 300, 70, 255), 0);
+    EXPECT_EQ (brightestInColumn (image, 300, 0, 57), 0);
+}
+
+TEST_F (SmoothAudioThumbnailTest, SingleChannelColumnsReachAThirdOfAPixelLeft)
+{
+    juce::AudioBuffer<float> buffer (1, 8192);
+    fillLevels (buffer, 0, 0, 8192, -32, 96);
+
+    SmoothAudioThumbnail thumbnail (formatManager, cache);
+    loadAndWait (thumbnail, new juce::FileInputSource (writeFile ("mono.wav", buffer)));
+
+    // Starting 4096 samples before the file: columns 0 to 2 show no data, column 3 is the
+    // first with data, and its rectangle starts at x = 2.7.
+    const auto image = paint (8, 256, [&] (juce::Graphics& g)
+                              { thumbnail.drawChannels (g, { 0, 0, 8, 256 }, -4096.0 / rate, 4096.0 / rate, 1.0f); });
+
+    EXPECT_TRUE (isBlack (image, 1, 100));
+    EXPECT_NEAR (greenAt (image, 2, 100), 77, 12);
+    EXPECT_EQ (greenAt (image, 3, 100), 255);
+    EXPECT_EQ (greenAt (image, 7, 100), 255);
+    EXPECT_TRUE (isBlack (image, 5, 25)); // top at 128 - 96 - 0.3
+}
+
+TEST_F (SmoothAudioThumbnailTest, SecondLoadOfTheSameFileComesFromTheCacheWithoutReadingIt)
+{
+    juce::AudioBuffer<float> buffer (2, 8192);
+    fillLevels (buffer, 0, 0, 8192, -32, 96);
+    fillLevels (buffer, 1, 0, 8192, -64, 32);
+    const auto file = writeFile ("again.wav", buffer);
+
+    SmoothAudioThumbnail thumbnail (formatManager, cache);
+    ReadCounter firstLoad;
+    loadAndWait (thumbnail, new CountingInputSource (file, firstLoad));
+    ASSERT_GT (firstLoad.bytesRead.load(), 8192);
+    const auto firstImage = bytesOf (imageOf (thumbnail));
+
+    // Loaded again, as the input view does, under the same path.
+    ReadCounter secondLoad;
+    ASSERT_TRUE (thumbnail.setSource (new CountingInputSource (file, secondLoad)));
+
+    EXPECT_TRUE (thumbnail.isFullyLoaded());
+    EXPECT_EQ (thumbnail.getNumChannels(), 2);
+    EXPECT_DOUBLE_EQ (thumbnail.getTotalLength(), 8192.0 / rate);
+    EXPECT_EQ (bytesOf (imageOf (thumbnail)), firstImage);
+
+    const auto image = paint (16, 256, [&] (juce::Graphics& g)
+                              { thumbnail.drawChannelsMerged (g, { 0, 0, 16, 256 }, 0.0, 16384.0 / rate, 1.0f); });
+    EXPECT_EQ (greenAt (image, 3, 33), 255);
+    EXPECT_EQ (greenAt (image, 3, 190), 255);
+
+    testing_support::runMessageLoopFor (300);
+    EXPECT_EQ (secondLoad.streamsOpened.load(), 0);
+    EXPECT_EQ (secondLoad.bytesRead.load(), 0);
+}
+
+TEST_F (SmoothAudioThumbnailTest, ColumnsAreReusedOnlyForExactlyTheSameView)
+{
+    juce::AudioBuffer<float> buffer (1, 8192);
+    fillLevels (buffer, 0, 0, 8192, -32, 96);
+    ReadCounter counter;
+
+    SmoothAudioThumbnail thumbnail (formatManager, cache);
+    loadAndWait (thumbnail, new CountingInputSource (writeFile ("zoomed.wav", buffer), counter));
+
+    // 10 samples per column: the columns are read from the file.
+    const double start = 1000.0 / rate;
+    const double end = 2000.0 / rate;
+    auto draw = [&] (double from)
+    {
+        paint (100, 64, [&] (juce::Graphics& g) { thumbnail.drawChannelsMerged (g, { 0, 0, 100, 64 }, from, end, 1.0f); });
+    };
+
+    const auto beforeFirst = counter.bytesRead.load();
+    draw (start);
+    const auto afterFirst = counter.bytesRead.load();
+    EXPECT_GT (afterFirst, beforeFirst);
+
+    draw (start);
+    EXPECT_EQ (counter.bytesRead.load(), afterFirst);
+
+    // The smallest change of the start is another view.
+    draw (std::nextafter (start, 1.0));
+    EXPECT_GT (counter.bytesRead.load(), afterFirst);
+}
+
+TEST_F (SmoothAudioThumbnailTest, UnreadableFileLeavesAnEmptyThumbnailThatDrawsNothing)
+{
+    const auto file = folder.getFile ("not-audio.wav");
+    ASSERT_TRUE (file.replaceWithText ("this is not a sound"));
+
+    SmoothAudioThumbnail thumbnail (formatManager, cache);
+    EXPECT_FALSE (thumbnail.setSource (new juce::FileInputSource (file)));
+    EXPECT_EQ (thumbnail.getNumChannels(), 0);
+    EXPECT_EQ (thumbnail.getTotalLength(), 0.0);
+
+    const auto image = paint (16, 64, [&] (juce::Graphics& g)
+                              {
+                                  thumbnail.drawChannelsMerged (g, { 0, 0, 16, 64 }, 0.0, 1.0, 1.0f);
+                                  thumbnail.drawChannelsSmooth (g, { 0, 0, 16, 64 }, 0.0, 1.0, 1.0f);
+                              });
+
+    for (int y = 0; y < 64; y += 3)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_TRUE (isBlack (image, x, y)) << x << ", " << y;
+
+    EXPECT_FALSE (thumbnail.setSource (new juce::FileInputSource (folder.getFile ("missing.wav"))));
+}
