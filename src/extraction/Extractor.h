@@ -100,6 +100,12 @@ public:
                                 const Envelope& noiseEnvelope, const Envelope& tonalEnvelope) const;
 
 private:
+    // One job of the thread's loop: reads the requested region and runs the extraction.
+    void runJob();
+    // Reads file samples [from, to) into inputBuffer under readerLock; false without a
+    // reader or when the reader fails.
+    bool readRegion (juce::int64 from, juce::int64 to);
+
     std::atomic<bool> workPending { false };
     // Written on the message thread, read whole by the extraction thread.
     std::atomic<double> fileSampleRate { 44100.0 };

@@ -1,0 +1,113 @@
+#include "extraction/Resampling.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace
+{
+struct ResamplerDeleter
+{
+    void operator() (soxr_t resampler) const noexcept { soxr_delete (resampler); }
+};
+
+using Resampler = std::unique_ptr<std::remove_pointer_t<soxr_t>, ResamplerDeleter>;
+
+// Linear phase, so that nothing is shifted once the resampler has removed its own delay;
+// 32-bit precision (about 190 dB of stop-band attenuation, computed in double precision);
+// a steep filter that keeps the band up to about 98 % of the lower Nyquist frequency.
+// One thread: this runs on the extraction thread and must not start others.
+Resampler makeResampler (double sourceRate, double destinationRate, int numChannels)
+{
+    const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
+    const auto quality = soxr_quality_spec (SOXR_32_BITQ, SOXR_LINEAR_PHASE | SOXR_STEEP_FILTER);
+    const auto runtime = soxr_runtime_spec (1);
+
+    soxr_error_t error = nullptr;
+    Resampler resampler (soxr_create (sourceRate, destinationRate, static_cast<unsigned> (numChannels), &error,
+                                      &io, &quality, &runtime));
+
+    if (error != nullptr || resampler == nullptr)
+        throw std::runtime_error (std::string ("The resampler could not be made: ") + (error != nullptr ? error : "unknown error"));
+
+    return resampler;
+}
+
+bool isValidRate (double rate) noexcept
+{
+    return std::isfinite (rate) && rate > 0.0;
+}
+}
+
+void resampleBuffer (juce::AudioBuffer<float>& buffer, double sourceRate, double destinationRate)
+{
+    if (sourceRate == destinationRate)
+        return;
+
+    if (! isValidRate (sourceRate) || ! isValidRate (destinationRate))
+        throw std::invalid_argument ("Sample rates must be positive numbers");
+
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    const double exactLength = static_cast<double> (numSamples) * destinationRate / sourceRate;
+
+    if (exactLength >= static_cast<double> (std::numeric_limits<int>::max()))
+        throw std::length_error ("The resampled buffer would be too long");
+
+    const auto outputLength = static_cast<int> (exactLength);
+
+    if (outputLength <= 0 || numChannels == 0 || numSamples == 0)
+    {
+        buffer.setSize (numChannels, std::max (outputLength, 0));
+        buffer.clear();
+        return;
+    }
+
+    auto resampler = makeResampler (sourceRate, destinationRate, numChannels);
+    juce::AudioBuffer<float> output (numChannels, outputLength);
+    output.clear();
+
+    std::vector<const float*> inputs (static_cast<std::size_t> (numChannels));
+    std::vector<float*> outputs (static_cast<std::size_t> (numChannels));
+
+    std::size_t consumed = 0, written = 0;
+    const auto total = static_cast<std::size_t> (numSamples);
+    const auto wanted = static_cast<std::size_t> (outputLength);
+
+    while (written < wanted)
+    {
+        const bool inputLeft = consumed < total;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            inputs[static_cast<std::size_t> (c)] = buffer.getReadPointer (c) + consumed;
+            outputs[static_cast<std::size_t> (c)] = output.getWritePointer (c) + written;
+        }
+
+        // A null input marks the end of the signal and flushes the filter's tail.
+        std::size_t used = 0, produced = 0;
+        const auto error = soxr_process (resampler.get(), inputLeft ? inputs.data() : nullptr,
+                                         inputLeft ? total - consumed : 0, &used,
+                                         outputs.data(), wanted - written, &produced);
+
+        if (error != nullptr)
+            throw std::runtime_error (std::string ("Resampling failed: ") + error);
+
+        consumed += used;
+        written += produced;
+
+        if (produced == 0 && (! inputLeft || used == 0))
+            break;
+    }
+
+    // A flushed resampler that delivers a few samples fewer than the truncated length
+    // leaves them silent (the output was cleared).
+    buffer = std::move (output);
+}
