@@ -128,14 +128,6 @@ bool DevuvuduzavAudioProcessor::hasEditor() const
     return false;
 }
 
-void DevuvuduzavAudioProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
-
-void DevuvuduzavAudioProcessor::setStateInformation (const void*, int)
-{
-}
-
 bool DevuvuduzavAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     if (layouts.outputBuses.isEmpty())
