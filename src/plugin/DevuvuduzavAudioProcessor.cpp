@@ -130,14 +130,6 @@ bool DevuvuduzavAudioProcessor::hasEditor() const
     return true;
 }
 
-void DevuvuduzavAudioProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
-
-void DevuvuduzavAudioProcessor::setStateInformation (const void*, int)
-{
-}
-
 bool DevuvuduzavAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     if (layouts.outputBuses.isEmpty())
