@@ -1,7 +1,5 @@
 #include "editor/DevuvuduzavAudioProcessorEditor.h"
 
-#include <cmath>
-
 namespace
 {
 constexpr const char* recoverTooltip =

@@ -103,6 +103,8 @@ private:
                               juce::Colour& colour, int roundBox, bool& flag,
                               std::function<void (bool)> enableEditor);
     void showOutputContent();
+    // The six envelope toggles take their flags without notification.
+    void showEnvelopeToggles (bool enabled);
     void layoutInfoBand (juce::Rectangle<int> band);
 
     // The mouse-down time of the drag gesture that last started a drag-out: one gesture

@@ -36,6 +36,22 @@ void DevuvuduzavAudioProcessorEditor::showOutputContent()
                                 p.selectionStart, p.selectionEnd);
 }
 
+void DevuvuduzavAudioProcessorEditor::showEnvelopeToggles (bool enabled)
+{
+    const auto& p = audioProcessor;
+    const std::pair<PlainToggleButton*, bool> toggles[] = {
+        { &recoverToggle, p.mixEnvelopeEnabled },   { &sensitivityToggle, p.sensitivityEnvelopeEnabled },
+        { &noiseToggle, p.noiseEnvelopeEnabled },   { &tonalityToggle, p.tonalEnvelopeEnabled },
+        { &pitchToggle, p.pitchEnvelopeEnabled },   { &amplitudeToggle, p.amplitudeEnvelopeEnabled },
+    };
+
+    for (const auto& [toggle, state] : toggles)
+    {
+        toggle->setToggleState (state, juce::dontSendNotification);
+        toggle->setEnabled (enabled);
+    }
+}
+
 void DevuvuduzavAudioProcessorEditor::onExtractionFinished()
 {
     auto& p = audioProcessor;
@@ -54,17 +70,7 @@ void DevuvuduzavAudioProcessorEditor::onExtractionFinished()
 
     statusLabel.setText ("finished", juce::dontSendNotification);
 
-    const std::pair<PlainToggleButton*, bool> toggles[] = {
-        { &recoverToggle, p.mixEnvelopeEnabled },         { &sensitivityToggle, p.sensitivityEnvelopeEnabled },
-        { &noiseToggle, p.noiseEnvelopeEnabled },         { &tonalityToggle, p.tonalEnvelopeEnabled },
-        { &pitchToggle, p.pitchEnvelopeEnabled },         { &amplitudeToggle, p.amplitudeEnvelopeEnabled },
-    };
-
-    for (const auto& [toggle, state] : toggles)
-    {
-        toggle->setToggleState (state, juce::dontSendNotification);
-        toggle->setEnabled (true);
-    }
+    showEnvelopeToggles (true);
 
     gainBox.setValue (p.level, juce::dontSendNotification);
     gainBox.setEnabled (true);
@@ -110,17 +116,7 @@ void DevuvuduzavAudioProcessorEditor::refreshFromProcessor()
     showOutputContent();
     outputPlayButton.setEnabled (hasResult);
 
-    const std::pair<PlainToggleButton*, bool> toggles[] = {
-        { &recoverToggle, p.mixEnvelopeEnabled },         { &sensitivityToggle, p.sensitivityEnvelopeEnabled },
-        { &noiseToggle, p.noiseEnvelopeEnabled },         { &tonalityToggle, p.tonalEnvelopeEnabled },
-        { &pitchToggle, p.pitchEnvelopeEnabled },         { &amplitudeToggle, p.amplitudeEnvelopeEnabled },
-    };
-
-    for (const auto& [toggle, state] : toggles)
-    {
-        toggle->setToggleState (state, juce::dontSendNotification);
-        toggle->setEnabled (hasResult);
-    }
+    showEnvelopeToggles (hasResult);
 
     gainBox.setValue (p.level, juce::dontSendNotification);
     gainBox.setEnabled (hasResult);
