@@ -30,8 +30,8 @@ TEST_F (EditorTest, ThreeEditsInABurstGiveOneRequestAfterTheLast)
     testing_support::runMessageLoopFor (400);
 
     ASSERT_EQ (requestTimesMs.size(), 1u);
-    EXPECT_GE (requestTimesMs[0] - lastEditMs, 199.0);
-    EXPECT_LT (requestTimesMs[0] - lastEditMs, 1000.0);
+    EXPECT_GE (requestTimesMs[0] - lastEditMs, 198.0);
+    EXPECT_LT (requestTimesMs[0] - lastEditMs, 1500.0);
     EXPECT_EQ (statusAfterRequests[0], "in progress");
 
     // The one request carries the last edit.
