@@ -81,6 +81,14 @@ juce::File EditorTest::dropKickAndWaitForResult (double sampleRate, double lengt
     editor->filesDropped (juce::StringArray (file.getFullPathName()), 10, 10);
     EXPECT_EQ (processor->inputFilePath, file.getFullPathName());
     EXPECT_TRUE (results.waitForMoreThan (0));
+
+    // The drop also schedules the editor's own request: wait for it and for its outcome.
+    auto& engine = processor->extractor;
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([this, &engine]
+    {
+        return ! editor->debounceTimer.isTimerRunning() && editor->statusLabel.getText() != "in progress"
+               && ! engine.isBusy() && ! engine.isWorkPending();
+    }, 60000));
     EXPECT_TRUE (waitForIdleEngine());
     return file;
 }
