@@ -1,15 +1,60 @@
 #include "extraction/Extractor.h"
 
+#include <exception>
+
 Extractor::Extractor()
     : juce::Thread ("Extractor")
 {
     formatManager.registerBasicFormats();
+    startThread();
 }
 
-Extractor::~Extractor() = default;
+Extractor::~Extractor()
+{
+    // A running job ends at its next stage once the exit is requested. Wait for it however
+    // long that takes: a thread killed by force can leave a lock or the heap in use.
+    signalThreadShouldExit();
+    notify();
+    waitForThreadToExit (-1);
+    stopThread (2000);
+}
 
 void Extractor::run()
 {
+    while (! threadShouldExit())
+    {
+        if (! workPending.load())
+        {
+            wait (100);
+            continue;
+        }
+
+        {
+            const juce::ScopedLock lock (readerLock);
+            busy = true;
+            workPending = false;
+        }
+
+        try
+        {
+            runJob();
+        }
+        catch (const std::exception&)
+        {
+            setStatus ({ false, "extraction failed" });
+        }
+        catch (...)
+        {
+            setStatus ({ false, "extraction failed" });
+        }
+
+        busy = false;
+
+        // A job abandoned for the engine's destruction has set no status; nobody waits
+        // for its message.
+        if (! threadShouldExit())
+            sendChangeMessage();
+    }
 }
 
 bool Extractor::hasReader() const

@@ -1,15 +1,310 @@
 #include "plugin/DevuvuduzavAudioProcessor.h"
 
+#include "extraction/LevelScale.h"
+#include "plugin/MemoryAudioFormatReader.h"
+#include "plugin/SampSound.h"
+#include "plugin/SampVoice.h"
+
+#include <cmath>
+
+namespace
+{
+// Input files must state a plausible sample rate: the envelopes are rescaled by the ratio
+// of two files' rates, so a damaged header's rate would blow their tables up.
+constexpr double minimumInputSampleRate = 1000.0;
+constexpr double maximumInputSampleRate = 1000000.0;
+
+bool isUsableInput (const juce::AudioFormatReader& reader)
+{
+    return std::isfinite (reader.sampleRate)
+        && reader.sampleRate >= minimumInputSampleRate
+        && reader.sampleRate <= maximumInputSampleRate
+        && reader.lengthInSamples > 0;
+}
+
+// Envelope::scale, except that a table that would shrink below one entry keeps one
+// (a table of length 0 cannot be rendered).
+void scaleEnvelope (Envelope& envelope, double factor)
+{
+    if (static_cast<double> (envelope.getLength()) * factor >= 1.0)
+    {
+        envelope.scale (factor);
+        return;
+    }
+
+    for (auto& segment : envelope.segments)
+        segment.x = static_cast<int> (segment.x * factor);
+
+    envelope.values.assign (1, 0.0);
+    envelope.clampSegments();
+    envelope.sortSegments();
+    envelope.render();
+}
+
+// Gives an envelope the length of a new result without moving its breakpoints, except
+// those past the new end.
+void resizeEnvelope (Envelope& envelope, int length)
+{
+    envelope.values.resize (static_cast<size_t> (length), 0.0);
+    envelope.clampSegments();
+    envelope.sortSegments();
+    envelope.render();
+}
+}
+
+//==============================================================================
 DevuvuduzavAudioProcessor::DevuvuduzavAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    extractor.addChangeListener (this);
+    formatManager.registerBasicFormats();
+    initialiseDefaultEnvelopes();
 }
 
-void DevuvuduzavAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+DevuvuduzavAudioProcessor::~DevuvuduzavAudioProcessor()
 {
-    buffer.clear();
+    extractor.removeChangeListener (this);
+    transportSource.releaseResources();
 }
 
+void DevuvuduzavAudioProcessor::initialiseDefaultEnvelopes()
+{
+    // Positions are samples at 44100 Hz, the engine's rate before the first input file.
+    constexpr int defaultLength = 44100;
+    const auto unity = static_cast<double> (decibelsToPosition (0.0f));
+
+    mixEnvelope.set (defaultLength, 0.0, 1.0, { { 0, 1.0, 0.0 }, { 1014, 1.0, 0.0 }, { 2072, 0.0, 0.0 }, { 3087, 0.0, 0.0 } });
+    sensitivityEnvelope.set (defaultLength, 0.0, 1.0,
+                             { { 30, 0.5, 0.0 }, { 88, 0.5, 0.0 }, { 220, 0.5, 0.0 }, { 529, 0.5, 0.0 },
+                               { 1014, 0.5, 0.0 }, { 2072, 0.5, 0.0 }, { 4851, 0.5, 0.0 } });
+    noiseEnvelope.set (defaultLength, 0.0, 1.0, { { 99, 1.0, 0.0 }, { 543, 0.54, 0.0 }, { 4760, 0.96, 0.0 } });
+    tonalEnvelope.set (defaultLength, 0.0, 1.0, { { 18, 1.0, 0.0 }, { 733, 0.62, 0.0 }, { 5985, 1.0, 0.0 } });
+    pitchEnvelope.set (defaultLength, -1.0, 1.0, { { 18, 0.0, 0.0 }, { 733, 0.0, 0.0 }, { 5985, 0.0, 0.0 } });
+    amplitudeEnvelope.set (defaultLength, 0.0, 1.0, { { 18, unity, 0.0 }, { 733, unity, 0.0 }, { 5985, unity, 0.0 } });
+}
+
+//==============================================================================
+const juce::String DevuvuduzavAudioProcessor::getName() const
+{
+    return "zazirovir";
+}
+
+void DevuvuduzavAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    extractor.setHostSampleRate (sampleRate);
+
+    // A new host rate needs the result resampled to it (a NaN compares as different).
+    if (sampleRate != lastSampleRate && inputLoaded)
+        startExtraction();
+
+    lastSampleRate = sampleRate;
+    transportSource.prepareToPlay (samplesPerBlock, sampleRate);
+    synth.setNoteStealingEnabled (true);
+    synth.setCurrentPlaybackSampleRate (lastSampleRate);
+}
+
+void DevuvuduzavAudioProcessor::releaseResources()
+{
+    transportSource.releaseResources();
+}
+
+void DevuvuduzavAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    transportSource.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, numSamples));
+
+    // Without a result the block's MIDI is dropped, not kept for later.
+    if (extractionOutputBuffer.getNumSamples() > 0)
+        synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
+}
+
+juce::AudioProcessorEditor* DevuvuduzavAudioProcessor::createEditor()
+{
+    return nullptr;
+}
+
+bool DevuvuduzavAudioProcessor::hasEditor() const
+{
+    return false;
+}
+
+void DevuvuduzavAudioProcessor::getStateInformation (juce::MemoryBlock&)
+{
+}
+
+void DevuvuduzavAudioProcessor::setStateInformation (const void*, int)
+{
+}
+
+bool DevuvuduzavAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.outputBuses.isEmpty())
+        return false;
+
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+bool DevuvuduzavAudioProcessor::loadInputFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+
+    suspendProcessing (true);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+
+    if (reader == nullptr || ! isUsableInput (*reader))
+    {
+        suspendProcessing (false);
+        return false;
+    }
+
+    reader = MemoryAudioFormatReader::makeRealtimeReader (std::move (reader));
+    const auto fileSampleRate = reader->sampleRate;
+    auto newReaderSource = std::make_unique<SectionableAudioFormatReaderSource> (reader.release(), true);
+
+    // The preview lets go of the old source before it is deleted.
+    transportSource.setSource (newReaderSource.get(), fileSampleRate);
+    readerSource = std::move (newReaderSource);
+    inputFilePath = file.getFullPathName();
+
+    handleInputFileLoaded();
+
+    suspendProcessing (false);
+    return true;
+}
+
+void DevuvuduzavAudioProcessor::handleInputFileLoaded()
+{
+    if (readerSource == nullptr)
+        return;
+
+    suspendProcessing (true);
+
+    const auto& reader = *readerSource->getAudioFormatReader();
+    const auto newRate = reader.sampleRate;
+
+    // Previous rate over the new one, as the envelopes have always been carried over.
+    const auto factor = extractor.getFileSampleRate() / newRate;
+
+    for (auto* envelope : { &mixEnvelope, &sensitivityEnvelope, &noiseEnvelope,
+                            &tonalEnvelope, &pitchEnvelope, &amplitudeEnvelope })
+        scaleEnvelope (*envelope, factor);
+
+    // The rate goes first: the engine reads it once at the start of a job.
+    extractor.setFileSampleRate (newRate);
+    extractor.setFile (juce::File (inputFilePath));
+
+    extractionOutputBuffer = juce::AudioBuffer<float>();
+    playbackBuffer = juce::AudioBuffer<float>();
+    synth.clearSounds();
+
+    inputLoaded = true;
+
+    const auto first150ms = static_cast<juce::int64> (newRate * 150.0 / 1000.0);
+    selectionStart = 0;
+    selectionEnd = static_cast<int> (juce::jmin (reader.lengthInSamples - 1, first150ms));
+
+    suspendProcessing (false);
+
+    stateBroadcaster.sendChangeMessage();
+    startExtraction();
+}
+
+void DevuvuduzavAudioProcessor::startExtraction()
+{
+    extractor.extract (selectionStart, selectionEnd, smoothReleaseEnabled, stereoOutputEnabled,
+                       mixEnvelopeEnabled, mixEnvelope,
+                       sensitivityEnvelopeEnabled, sensitivityEnvelope,
+                       noiseEnvelopeEnabled, noiseEnvelope,
+                       tonalEnvelopeEnabled, tonalEnvelope,
+                       pitchEnvelopeEnabled, pitchEnvelope,
+                       amplitudeEnvelopeEnabled, amplitudeEnvelope,
+                       level);
+}
+
+void DevuvuduzavAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    suspendProcessing (true);
+
+    const auto status = extractor.getStatus();
+    extractionSucceeded = status.success;
+    extractionMessage = status.message;
+
+    if (status.success)
+    {
+        extractionOutputBuffer = extractor.getResult();
+        playbackBuffer = extractor.getResampledResult();
+        analysedRegionBuffer = extractor.getAnalysedRegion();
+
+        // An empty table cannot be rendered; a successful result is never empty, but if
+        // one were, the envelopes keep their length.
+        if (const auto length = extractionOutputBuffer.getNumSamples(); length > 0)
+            for (auto* envelope : { &mixEnvelope, &sensitivityEnvelope, &noiseEnvelope,
+                                    &tonalEnvelope, &pitchEnvelope, &amplitudeEnvelope })
+                resizeEnvelope (*envelope, length);
+
+        synth.clearVoices();
+        synth.addVoice (new SampVoice (playbackBuffer));
+        synth.clearSounds();
+        synth.addSound (new SampSound());
+    }
+    else
+    {
+        synth.clearVoices();
+        synth.clearSounds();
+    }
+
+    suspendProcessing (false);
+    resultBroadcaster.sendChangeMessage();
+}
+
+void DevuvuduzavAudioProcessor::playOutput()
+{
+    // Waits until the audio callback has faded the preview out.
+    transportSource.stop();
+
+    const juce::ScopedLock sl (synth.getLock());
+
+    // Started directly, not as a note: only a note-off of the last MIDI note cuts it.
+    if (auto* voice = synth.getVoice (0))
+        voice->startNote (60, 60.0f, synth.getSound (0).get(), 0);
+}
+
+void DevuvuduzavAudioProcessor::playInputSelection()
+{
+    stopOutput();
+    transportSource.setSection (selectionStart, selectionEnd);
+    transportSource.start();
+}
+
+void DevuvuduzavAudioProcessor::stopOutput()
+{
+    const juce::ScopedLock sl (synth.getLock());
+
+    if (auto* voice = synth.getVoice (0))
+        voice->stopNote (60.0f, false);
+}
+
+double DevuvuduzavAudioProcessor::getInputSampleRate() const
+{
+    return readerSource != nullptr ? readerSource->getAudioFormatReader()->sampleRate : 0.0;
+}
+
+juce::int64 DevuvuduzavAudioProcessor::getInputLengthInSamples() const
+{
+    return readerSource != nullptr ? readerSource->getAudioFormatReader()->lengthInSamples : 0;
+}
+
+juce::String DevuvuduzavAudioProcessor::getAudioFileWildcard() const
+{
+    return formatManager.getWildcardForAllFormats();
+}
+
+//==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new DevuvuduzavAudioProcessor();

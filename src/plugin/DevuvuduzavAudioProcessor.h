@@ -1,34 +1,119 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "extraction/Envelope.h"
+#include "extraction/Extractor.h"
+#include "plugin/SampSynthesiser.h"
+#include "plugin/SectionableAudioFormatReaderSource.h"
+#include "plugin/SectionableAudioTransportSource.h"
 
-// Placeholder instrument so that the module builds; replaced by the real processor.
-class DevuvuduzavAudioProcessor : public juce::AudioProcessor
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The plug-in's audio processor: owns the input file and its selection, the options, the
+// six envelopes, the extraction engine and its results, the input preview and the sampler.
+// The editor reads and writes the plain members below directly, on the message thread.
+class DevuvuduzavAudioProcessor : public juce::AudioProcessor,
+                                  public juce::ChangeListener
 {
 public:
     DevuvuduzavAudioProcessor();
+    ~DevuvuduzavAudioProcessor() override;
 
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-
-    const juce::String getName() const override { return JucePlugin_Name; }
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    // The engine's change message: takes the outcome of an extraction over.
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    //==============================================================================
+    // Input loading, extraction requests and auditioning (message thread).
+    bool loadInputFile (const juce::File& file);
+    void handleInputFileLoaded();
+    void startExtraction();
+    void playOutput();
+    void playInputSelection();
+    void stopOutput();
+
+    bool hasInputFile() const noexcept { return readerSource != nullptr; }
+    double getInputSampleRate() const;
+    juce::int64 getInputLengthInSamples() const;
+    juce::String getAudioFileWildcard() const;
+
+    //==============================================================================
+    // Announces that an extraction outcome was taken over.
+    juce::ChangeBroadcaster resultBroadcaster;
+    // Announces that an input file or a saved state was loaded.
+    juce::ChangeBroadcaster stateBroadcaster;
+
+    // The analysed input region and the kick at the file's rate, as the last successful
+    // extraction left them, and the kick at the host's rate that the sampler plays.
+    juce::AudioBuffer<float> analysedRegionBuffer;
+    juce::AudioBuffer<float> extractionOutputBuffer;
+    juce::AudioBuffer<float> playbackBuffer;
+
+    // The selection, in input-file samples.
+    int selectionStart = 0;
+    int selectionEnd = 0;
+
+    bool smoothReleaseEnabled = true;
+    bool stereoOutputEnabled = true;
+
+    Envelope mixEnvelope, sensitivityEnvelope, noiseEnvelope, tonalEnvelope, pitchEnvelope, amplitudeEnvelope;
+    bool mixEnvelopeEnabled = true;
+    bool sensitivityEnvelopeEnabled = true;
+    bool noiseEnvelopeEnabled = false;
+    bool tonalEnvelopeEnabled = false;
+    bool pitchEnvelopeEnabled = false;
+    bool amplitudeEnvelopeEnabled = false;
+
+    // Output gain in dB.
+    double level = 0.0;
+
+    bool inputLoaded = false;
+
+    // The editor's last size; 0 asks for its default size.
+    int editorWidth = 0;
+    int editorHeight = 0;
+
+    juce::String stateErrorMessage;
+    bool playOutputOnChange = true;
+    double lastSampleRate = 44100.0;
+    juce::String inputFilePath;
+
+    // The last extraction status taken over.
+    bool extractionSucceeded = false;
+    juce::String extractionMessage;
+
+    juce::AudioFormatManager formatManager;
+    std::unique_ptr<SectionableAudioFormatReaderSource> readerSource;
+    SectionableAudioTransportSource transportSource;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    Extractor extractor;
+    SampSynthesiser synth;
 
 private:
+    void initialiseDefaultEnvelopes();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DevuvuduzavAudioProcessor)
 };

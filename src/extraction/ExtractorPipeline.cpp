@@ -1,0 +1,294 @@
+#include "extraction/Extractor.h"
+
+#include "extraction/AmplitudeShaping.h"
+#include "extraction/BufferOperations.h"
+#include "extraction/CutoffCurve.h"
+#include "extraction/HalfPeriods.h"
+#include "extraction/OnsetFunction.h"
+#include "extraction/OnsetPick.h"
+#include "extraction/Resampling.h"
+#include "extraction/ResidualSeparation.h"
+#include "extraction/ResultShaping.h"
+#include "extraction/ResynthesisCurves.h"
+
+#include <stdexcept>
+
+namespace
+{
+// The stages' own findings, reported to the user.
+const juce::String selectionTooShort ("the selected area is too short");
+const juce::String notEnoughInformation ("not enough information to generate kick drum");
+
+// A buffer of the given channels holding samples [from, to) of the region; channel c is the
+// region's channel c modulo its channel count.
+juce::AudioBuffer<float> copyRange (const juce::AudioBuffer<float>& region, int numChannels, int from, int to)
+{
+    juce::AudioBuffer<float> copy (numChannels, to - from);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        copy.copyFrom (channel, 0, region, channel % region.getNumChannels(), from, to - from);
+
+    return copy;
+}
+
+// Every channel replaced by the mean of all of them.
+juce::AudioBuffer<float> meanOfChannels (const juce::AudioBuffer<float>& buffer)
+{
+    juce::AudioBuffer<float> mean (buffer.getNumChannels(), buffer.getNumSamples());
+    mean.clear();
+    mixDownToMono (buffer, mean);
+    return mean;
+}
+
+// Onset and onset peak of the analysed region, from the spectral onset function of the
+// first difference of the peak-normalised region.
+OnsetPosition findOnset (const juce::AudioBuffer<float>& region, int sampleRate)
+{
+    juce::AudioBuffer<float> normalised (region);
+    normaliseToPeak (normalised);
+
+    juce::AudioBuffer<float> difference;
+    firstDifference (normalised, difference);
+
+    juce::AudioBuffer<float> mono (2, difference.getNumSamples());
+    mono.clear();
+    mixDownToMono (difference, mono);
+
+    juce::AudioBuffer<float> onsetFunction;
+    computeOnsetFunction (mono, sampleRate, onsetFunction);
+    return pickOnset (onsetFunction);
+}
+
+// The per-sample step curve: each amplitude repeated for the length of its half-period.
+std::vector<double> repeatPerSample (const std::vector<int>& halfPeriods, const std::vector<double>& amplitudes)
+{
+    std::vector<double> curve;
+
+    for (size_t j = 0; j < halfPeriods.size(); ++j)
+        curve.insert (curve.end(), static_cast<size_t> (juce::jmax (0, halfPeriods[j])), amplitudes.at (j));
+
+    return curve;
+}
+
+// Adds a part to the result channel by channel over the shorter of the two lengths.
+void addPart (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& part)
+{
+    const int length = juce::jmin (destination.getNumSamples(), part.getNumSamples());
+    const int channels = juce::jmin (destination.getNumChannels(), part.getNumChannels());
+
+    for (int channel = 0; channel < channels; ++channel)
+        destination.addFrom (channel, 0, part, channel, 0, length);
+}
+}
+
+void Extractor::extractKick (int start, int end, bool keepStartPosition, bool smoothRelease, bool stereo,
+                             bool mixEnabled, Envelope mix,
+                             bool sensitivityEnabled, Envelope sensitivity,
+                             bool noiseEnabled, Envelope noise,
+                             bool tonalEnabled, Envelope tonal,
+                             bool /*pitchEnabled*/, Envelope /*pitch*/,
+                             bool amplitudeEnabled, Envelope amplitude,
+                             double gainDecibels)
+{
+    const double sampleRate = fileSampleRate.load();
+    const int sampleRateInt = static_cast<int> (sampleRate);
+    const double rateFactor = sampleRate / 44100.0;
+
+    if (! (sampleRate > 0.0))
+        throw std::invalid_argument ("no sample rate");
+
+    if (inputBuffer.getNumChannels() == 0 || start < 0 || start >= end || end > inputBuffer.getNumSamples())
+        throw std::out_of_range ("selection outside the region read");
+
+    // Between stages the job gives way to the engine's destruction, without a status.
+    const auto abandoned = [this] { return threadShouldExit(); };
+
+    // 1. Mono input and start.
+    juce::AudioBuffer<float> mono (1, inputBuffer.getNumSamples());
+    mono.clear();
+    mixDownToMono (inputBuffer, mono);
+
+    if (! keepStartPosition)
+        start = snapToZeroCrossing (mono, start);
+
+    // 2. End and the shortness test.
+    const int crossfadeLength = static_cast<int> (sampleRateInt * 0.02);
+    const int crossfadeStart = start + static_cast<int> (sampleRateInt * 0.09);
+
+    juce::AudioBuffer<float> tailLimited (mono);
+    limitTail (tailLimited, sampleRate, crossfadeStart, crossfadeLength);
+    // A selection that ends at the file's end has no sample at `end` to test for a sign
+    // change; the search starts at the last sample read instead.
+    const int endSnap = snapToZeroCrossing (tailLimited, juce::jmin (end, tailLimited.getNumSamples() - 1));
+
+    if (endSnap - start < static_cast<int> (sampleRate * 8.0 / 1000.0))
+    {
+        setStatus ({ false, selectionTooShort });
+        return;
+    }
+
+    if (abandoned())
+        return;
+
+    // 3. Onset.
+    const auto analysed = copyRange (inputBuffer, 2, start, end);
+    const auto onsetPosition = findOnset (analysed, sampleRateInt);
+    const int onset = onsetPosition.onset;
+
+    if (abandoned())
+        return;
+
+    // 4. Cutoff curve.
+    const auto cutoffCurve = buildCutoffCurve (onsetPosition.peak, sampleRate, sensitivityEnabled, sensitivity);
+
+    // 5. Filtered region.
+    juce::AudioBuffer<float> filtered;
+    repeatTrackingLowPass (analysed, filtered, cutoffCurve);
+
+    if (abandoned())
+        return;
+
+    // 6. Half-periods.
+    auto fundamental = copyRange (mono, 1, start, endSnap);
+    limitTail (fundamental, sampleRate, crossfadeStart + onset, crossfadeLength);
+    juce::AudioBuffer<float> fundamentalFiltered;
+    repeatTrackingLowPass (fundamental, fundamentalFiltered, cutoffCurve);
+
+    const int releaseCount = smoothRelease ? 4 : 1;
+    auto halfPeriods = findHalfPeriods (fundamentalFiltered, onset, rateFactor);
+
+    if (halfPeriods.empty())
+    {
+        setStatus ({ false, notEnoughInformation });
+        return;
+    }
+
+    smoothHalfPeriods (halfPeriods, onset, rateFactor);
+    appendMeanHalfPeriods (halfPeriods, releaseCount);
+
+    if (abandoned())
+        return;
+
+    // 7. Frequency curve.
+    auto stepFrequency = halfPeriodsToFrequency (halfPeriods);
+    crossfadeAtBoundaries (halfPeriods, stepFrequency);
+
+    juce::AudioBuffer<float> bandPassed;
+    trackingBandPass (fundamentalFiltered, bandPassed, stepFrequency);
+
+    auto trackedHalfPeriods = findHalfPeriods (bandPassed, onset, rateFactor);
+
+    if (trackedHalfPeriods.empty())
+    {
+        setStatus ({ false, notEnoughInformation });
+        return;
+    }
+
+    appendMeanHalfPeriods (trackedHalfPeriods, releaseCount);
+    trackedHalfPeriods = smoothHalfPeriodsAfterOnset (trackedHalfPeriods, onset, sampleRateInt, 2.0);
+
+    auto frequency = smoothFrequencyCurve (trackedHalfPeriods);
+    frequency = averageFrequencyAfterOnset (frequency, onset, sampleRateInt, 2.0);
+
+    if (abandoned())
+        return;
+
+    // 8. Amplitude curve.
+    auto amplitudes = measureCycleAmplitudes (bandPassed, trackedHalfPeriods, releaseCount, rateFactor);
+    smoothCycleAmplitudes (amplitudes, trackedHalfPeriods, rateFactor);
+    amplitudes.insert (amplitudes.end(), static_cast<size_t> (releaseCount), 0.0);
+    attenuateLongHalfPeriods (trackedHalfPeriods, amplitudes, rateFactor);
+
+    auto amplitudeCurve = repeatPerSample (trackedHalfPeriods, amplitudes);
+    expandAmplitudeCurve (trackedHalfPeriods, amplitudeCurve, releaseCount);
+
+    // 9. Sine.
+    synthesizeSine (frequency, amplitudeCurve, 0.0);
+
+    if (! polarityMatches (filtered, tonalBuffer, sampleRateInt))
+        tonalBuffer.applyGain (-1.0f);
+
+    if (abandoned())
+        return;
+
+    // 10. Stereo or mono.
+    if (! stereo)
+        filtered = meanOfChannels (filtered);
+
+    // 11. Mix.
+    mix.values.resize (static_cast<size_t> (tonalBuffer.getNumSamples()), 0.0);
+    mix.clampSegments();
+    mix.sortSegments();
+    mix.render();
+
+    juce::AudioBuffer<float> output;
+
+    if (mixEnabled)
+        blendWithEnvelope (tonalBuffer, filtered, output, mix);
+    else
+        output.makeCopyOf (tonalBuffer);
+
+    if (abandoned())
+        return;
+
+    // 12. Residual parts.
+    if (noiseEnabled || tonalEnabled)
+    {
+        juce::AudioBuffer<float> residual;
+        subtractBuffers (stereo ? analysed : meanOfChannels (analysed), output, residual,
+                         juce::jmin (output.getNumSamples(), analysed.getNumSamples()));
+
+        juce::AudioBuffer<float> noisePart, tonalPart;
+        separateTonalAndNoise (residual, sampleRateInt, noisePart, tonalPart, noise, tonal);
+
+        if (abandoned())
+            return;
+
+        if (noiseEnabled)
+        {
+            applyEnvelope (noisePart, noise.values, residualGainCurve);
+            addPart (output, noisePart);
+        }
+
+        if (tonalEnabled)
+        {
+            applyEnvelope (tonalPart, tonal.values, residualGainCurve);
+            addPart (output, tonalPart);
+        }
+    }
+
+    // 13. Shaping and level.
+    fadeInBeforeOnset (output, onset);
+    extendWithSilence (output, static_cast<int> (sampleRate * 180.0 / 1000.0));
+
+    if (output.getMagnitude (0, output.getNumSamples()) > 1.0f)
+    {
+        levelPeaks (output);
+        limitToUnitPeak (output);
+    }
+
+    if (amplitudeEnabled)
+    {
+        const auto curve = smoothAmplitudeEnvelope (amplitude.values,
+                                                    amplitudeTimeConstant (onset, sampleRate),
+                                                    sampleRate);
+        applyEnvelope (output, curve, amplitudeGainCurve);
+    }
+
+    applyOutputGain (output, gainDecibels);
+
+    if (abandoned())
+        return;
+
+    // 14. Hand-over.
+    juce::AudioBuffer<float> resampled (output);
+    const double hostRate = hostSampleRate.load();
+
+    if (sampleRate != hostRate)
+        resampleBuffer (resampled, sampleRate, hostRate);
+
+    setAnalysedRegion (analysed);
+    setResult (output);
+    setResampledResult (std::move (resampled));
+    setStatus ({ true, {} });
+}
