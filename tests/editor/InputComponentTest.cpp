@@ -392,6 +392,27 @@ TEST (InputComponentDrag, ZoomingMovesTheMarkersButNotTheSelection)
     EXPECT_FALSE (view.isHighQuality());
 }
 
+TEST (InputComponentDrag, ZoomedToNothingTheMarkersHide)
+{
+    InputViewInWindow fixture;
+    fixture.load (10000, 200, 600);
+    auto& view = fixture.view;
+
+    // Far down: the window narrows to width 0, where no sample has a column.
+    fixture.mouse.drag (view, { 200, 10 }, { { 200, 5000 } });
+
+    ASSERT_EQ (view.getZoomSlider().getVisibleWidth(), 0);
+    EXPECT_FALSE (view.getStartMarker().isVisible());
+    EXPECT_FALSE (view.getEndMarker().isVisible());
+    EXPECT_FALSE (view.getMiddleMarker().isVisible());
+    EXPECT_TRUE (fixture.selections.empty());
+
+    // Loading again brings the window and the markers back.
+    fixture.load (10000, 200, 600);
+    EXPECT_TRUE (view.getStartMarker().isVisible());
+    EXPECT_TRUE (view.getEndMarker().isVisible());
+}
+
 TEST (InputComponentDrag, DisabledViewPassesClicksThrough)
 {
     InputViewInWindow fixture;

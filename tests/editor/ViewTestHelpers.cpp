@@ -41,11 +41,6 @@ juce::ComponentPeer& TestWindow::getPeer() const
     return *peer;
 }
 
-bool TestWindow::isShowing() const
-{
-    return host.getPeer() != nullptr && host.isShowing();
-}
-
 void Mouse::send (juce::Component& component, juce::Point<int> position, juce::ModifierKeys buttons, int advanceMs)
 {
     time += advanceMs;

@@ -17,7 +17,6 @@ public:
     ~TestWindow();
 
     juce::ComponentPeer& getPeer() const;
-    bool isShowing() const;
 
 private:
     juce::Component host;
