@@ -151,6 +151,11 @@ TEST_F (ProcessorStateTest, DefaultStateHasTheWrappedSingleLineLayout)
                std::string::npos);
     EXPECT_NE (text.find ("<SEGMENT x=\"543\" y=\"0.54\" slope=\"0.0\"/>"), std::string::npos);
     EXPECT_NE (text.find ("<LASTSAMPLERATE value=\"44100.0\"/>"), std::string::npos);
+
+    // The blob replaces whatever the block held.
+    juce::MemoryBlock reused (100000, true);
+    processor.getStateInformation (reused);
+    EXPECT_EQ (reused, blob);
 }
 
 TEST_F (ProcessorStateTest, DefaultStateHoldsTheChildrenInOrderWithTheirValueTexts)
