@@ -50,9 +50,7 @@ std::vector<double> smoothAmplitudeEnvelope (const std::vector<double>& values, 
 double amplitudeTimeConstant::operator() (std::size_t index) const
 {
     const auto position = static_cast<double> (index);
-    const double ramp = rampLength > 0.0 ? raisedCosineRamp (position, onset, rampLength)
-                                         : (position >= onset ? 1.0 : 0.0);
-    return 0.01 * ramp;
+    return 0.01 * raisedCosineRamp (position, onset, rampLength);
 }
 
 double amplitudeGainCurve (double value)

@@ -9,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,7 +46,8 @@ public:
     bool hasReader() const;
     bool isBusy() const noexcept { return busy.load(); }
     bool isWorkPending() const noexcept { return workPending.load(); }
-    void setFileSampleRate (double newRate) noexcept { fileSampleRate = newRate; }
+    // Waits until no job runs: a job works at one rate from its start to its end.
+    void setFileSampleRate (double newRate);
     double getFileSampleRate() const noexcept { return fileSampleRate; }
     void setHostSampleRate (double newRate) noexcept { hostSampleRate = newRate; }
     double getHostSampleRate() const noexcept { return hostSampleRate; }
@@ -63,6 +65,9 @@ public:
 
     //==============================================================================
     // The extraction and its stages that read the engine's rates or its sine buffer.
+    // extractKick works on inputBuffer, with 0 <= start < end <= its length (otherwise it
+    // throws std::out_of_range); it ends with the results and a status, a failure status, or
+    // an error. Between its stages it gives way to the thread's exit request, leaving no status.
     void extractKick (int start, int end, bool keepStartPosition, bool smoothRelease, bool stereo,
                       bool mixEnabled, Envelope mix,
                       bool sensitivityEnabled, Envelope sensitivity,
@@ -102,6 +107,7 @@ public:
 private:
     // One job of the thread's loop: reads the requested region and runs the extraction.
     void runJob();
+    void whileIdle (const std::function<void()>& change);
     // Reads file samples [from, to) into inputBuffer under readerLock; false without a
     // reader or when the reader fails.
     bool readRegion (juce::int64 from, juce::int64 to);

@@ -285,12 +285,7 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
     const double hostRate = hostSampleRate.load();
 
     if (sampleRate != hostRate)
-    {
-        if (! (hostRate > 0.0))
-            throw std::invalid_argument ("no host sample rate");
-
         resampleBuffer (resampled, sampleRate, hostRate);
-    }
 
     setAnalysedRegion (analysed);
     setResult (output);

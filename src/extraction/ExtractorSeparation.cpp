@@ -7,18 +7,27 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 namespace
 {
-// Per-frame thresholds: the envelope's table padded to the residual's length with its last
-// entry, cut to the frame centres' span and resampled to one value per frame.
+// Per-frame thresholds: the envelope's table, padded to the residual's length with its last
+// entry (as padToLength does), cut to the frame centres' span [hop, n - hop) and resampled
+// to one value per frame. The cut is read straight from the table, without a padded copy.
 std::vector<double> frameThresholds (const Envelope& envelope, int numSamples, int hop, int numFrames)
 {
     const auto& table = envelope.values;
-    const auto padded = padToLength (table, numSamples, table.empty() ? 0.0 : table.back());
-    const std::vector<double> trimmed (padded.begin() + hop, padded.begin() + (numSamples - hop));
+    const double fill = table.empty() ? 0.0 : table.back();
+
+    std::vector<double> trimmed (static_cast<std::size_t> (std::max (0, numSamples - 2 * hop)));
+    for (std::size_t j = 0; j < trimmed.size(); ++j)
+    {
+        const auto index = j + static_cast<std::size_t> (hop);
+        trimmed[j] = index < table.size() ? table[index] : fill;
+    }
+
     return interpolateCubic (trimmed, static_cast<std::size_t> (numFrames));
 }
 

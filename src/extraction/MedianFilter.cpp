@@ -4,34 +4,42 @@
 
 namespace
 {
-// Replaces one occurrence of leaving by entering in an ascending window, keeping it sorted:
-// one removal and one insertion, shifting only the values that lie between the two.
-void replaceSorted (std::vector<float>& window, float leaving, float entering) noexcept
+// Number of window values below v: branch-free, so that the data's order costs no
+// mispredicted jumps, and simple enough for the compiler to vectorise.
+// The count is 32-bit so that four comparisons fit one vector.
+inline std::ptrdiff_t countBelow (const float* window, int size, float v) noexcept
 {
-    const auto size = static_cast<std::ptrdiff_t> (window.size());
-    auto pos = std::lower_bound (window.begin(), window.end(), leaving) - window.begin();
+    int count = 0;
 
-    // Only a NaN in the data can leave the value unfound; stay inside the window then.
-    pos = std::min (pos, size - 1);
+    for (int k = 0; k < size; ++k)
+        count += window[k] < v ? 1 : 0;
+
+    return count;
+}
+
+// Replaces one occurrence of leaving by entering in an ascending window, keeping it sorted:
+// one removal and one insertion, moving only the values that lie between the two.
+void replaceSorted (std::vector<float>& sorted, float leaving, float entering) noexcept
+{
+    float* window = sorted.data();
+    const auto size = static_cast<int> (sorted.size());
+
+    // The first occurrence of leaving. The clamps only matter for NaN data, which has no
+    // order; they keep every access inside the window.
+    const auto from = std::min<std::ptrdiff_t> (countBelow (window, size, leaving), size - 1);
 
     if (entering > leaving)
     {
-        while (pos + 1 < size && window[static_cast<std::size_t> (pos + 1)] < entering)
-        {
-            window[static_cast<std::size_t> (pos)] = window[static_cast<std::size_t> (pos + 1)];
-            ++pos;
-        }
+        const auto to = std::clamp<std::ptrdiff_t> (countBelow (window, size, entering) - 1, from, size - 1);
+        std::copy (window + from + 1, window + to + 1, window + from);
+        window[to] = entering;
     }
-    else if (entering < leaving)
+    else
     {
-        while (pos > 0 && window[static_cast<std::size_t> (pos - 1)] > entering)
-        {
-            window[static_cast<std::size_t> (pos)] = window[static_cast<std::size_t> (pos - 1)];
-            --pos;
-        }
+        const auto to = std::clamp<std::ptrdiff_t> (countBelow (window, size, entering), 0, from);
+        std::copy_backward (window + to, window + from, window + from + 1);
+        window[to] = entering;
     }
-
-    window[static_cast<std::size_t> (pos)] = entering;
 }
 }
 

@@ -23,11 +23,12 @@ using Resampler = std::unique_ptr<std::remove_pointer_t<soxr_t>, ResamplerDelete
 // Linear phase, so that nothing is shifted once the resampler has removed its own delay;
 // 32-bit precision (about 190 dB of stop-band attenuation, computed in double precision);
 // a steep filter that keeps the band up to about 98 % of the lower Nyquist frequency.
+// The phase and steepness are bits of the recipe, not of the flags.
 // One thread: this runs on the extraction thread and must not start others.
 Resampler makeResampler (double sourceRate, double destinationRate, int numChannels)
 {
     const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
-    const auto quality = soxr_quality_spec (SOXR_32_BITQ, SOXR_LINEAR_PHASE | SOXR_STEEP_FILTER);
+    const auto quality = soxr_quality_spec (SOXR_32_BITQ | SOXR_LINEAR_PHASE | SOXR_STEEP_FILTER, 0);
     const auto runtime = soxr_runtime_spec (1);
 
     soxr_error_t error = nullptr;

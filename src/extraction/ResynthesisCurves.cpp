@@ -125,8 +125,7 @@ std::vector<double> averageCurveVariable (const std::vector<double>& curve, Curv
 int frequencyWindowLength::operator() (double frequency, int index) const
 {
     const double position = static_cast<double> (index);
-    const double ramp = rampLength > 0 ? raisedCosineRamp (position, rampStart, rampLength)
-                                       : (position >= rampStart ? 1.0 : 0.0);
+    const double ramp = raisedCosineRamp (position, rampStart, rampLength);
     const auto periodLength = static_cast<int> (sampleRate / std::max (20.0, frequency));
     return static_cast<int> (periodLength * factor * ramp);
 }

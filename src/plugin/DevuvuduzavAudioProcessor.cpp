@@ -1,6 +1,7 @@
 #include "plugin/DevuvuduzavAudioProcessor.h"
 
 #include "extraction/LevelScale.h"
+#include "plugin/MemoryAudioFormatReader.h"
 #include "plugin/SampSound.h"
 #include "plugin/SampVoice.h"
 
@@ -153,6 +154,7 @@ bool DevuvuduzavAudioProcessor::loadInputFile (const juce::File& file)
         return false;
     }
 
+    reader = MemoryAudioFormatReader::makeRealtimeReader (std::move (reader));
     const auto fileSampleRate = reader->sampleRate;
     auto newReaderSource = std::make_unique<SectionableAudioFormatReaderSource> (reader.release(), true);
 
@@ -169,6 +171,9 @@ bool DevuvuduzavAudioProcessor::loadInputFile (const juce::File& file)
 
 void DevuvuduzavAudioProcessor::handleInputFileLoaded()
 {
+    if (readerSource == nullptr)
+        return;
+
     suspendProcessing (true);
 
     const auto& reader = *readerSource->getAudioFormatReader();

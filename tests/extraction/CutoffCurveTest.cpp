@@ -26,6 +26,11 @@ struct BreakpointCase
     std::array<int, 11> offsets;
 };
 
+std::ostream& operator<< (std::ostream& stream, const BreakpointCase& testCase)
+{
+    return stream << testCase.sampleRate << " Hz";
+}
+
 class CutoffBreakpoints : public ::testing::TestWithParam<BreakpointCase>
 {
 };

@@ -133,20 +133,27 @@ TEST_F (ExtractorRequests, JobThatFindsNoReaderFailsWithoutUsingTheOldRegion)
     extractor.setFile (good);
     ChangeCounter changes (extractor);
 
-    // Hold the thread so that the request is accepted while there is a reader, and the
+    // A first job fills the engine's region buffer and its results.
+    const auto request = Request::defaults (44100.0, 2205, 22050);
+    request.sendTo (extractor);
+    ASSERT_TRUE (changes.waitFor (1));
+    ASSERT_TRUE (extractor.getStatus().success) << extractor.getStatus().message;
+    const auto previousResult = extractor.getResult();
+
+    // Hold the thread so that the same request is accepted while there is a reader, and the
     // reader is gone by the time the job starts.
     ASSERT_TRUE (extractor.stopThread (2000));
-    Request::defaults (44100.0, 4410, 15000).sendTo (extractor);
+    request.sendTo (extractor);
     EXPECT_TRUE (extractor.isWorkPending());
     extractor.setFile (bad);
     ASSERT_FALSE (extractor.hasReader());
     extractor.startThread();
 
-    ASSERT_TRUE (changes.waitFor (1));
+    ASSERT_TRUE (changes.waitFor (2));
     const auto status = extractor.getStatus();
     EXPECT_FALSE (status.success);
     EXPECT_EQ (status.message, "extraction failed");
-    EXPECT_EQ (extractor.getResult().getNumSamples(), 0);
+    EXPECT_EQ (extractor.getResult().getNumSamples(), previousResult.getNumSamples());
     EXPECT_FALSE (extractor.isWorkPending());
     EXPECT_FALSE (extractor.isBusy());
 }
@@ -165,4 +172,28 @@ TEST_F (ExtractorRequests, SelectionOutsideTheFileFailsWithoutReadingIt)
     EXPECT_FALSE (status.success);
     EXPECT_EQ (status.message, "the selected area is too short");
     EXPECT_FALSE (extractor.isBusy());
+}
+
+TEST_F (ExtractorRequests, ANewFileRateWaitsForTheRunningJobWhichKeepsItsOwnRate)
+{
+    const double fileRate = 48000.0;
+    const auto file = extraction_testing::writeKickFile (folder, "long.wav", fileRate, 2, true, 0.01, 2.0);
+    extractor.setFile (file);
+    ChangeCounter changes (extractor);
+
+    const int end = static_cast<int> (1.5 * fileRate);
+    Request::defaults (fileRate, 0, end).sendTo (extractor);
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([this] { return extractor.isBusy(); }, 5000));
+
+    // The processor announces the next file's rate while the job runs.
+    extractor.setFileSampleRate (96000.0);
+    EXPECT_FALSE (extractor.isBusy());
+    EXPECT_EQ (extractor.getFileSampleRate(), 96000.0);
+    ASSERT_TRUE (changes.waitFor (1));
+
+    // The job resampled at the rate it started with.
+    ASSERT_TRUE (extractor.getStatus().success);
+    const auto result = extractor.getResult().getNumSamples();
+    const auto expected = static_cast<int> (result * extractor.getHostSampleRate() / fileRate);
+    EXPECT_EQ (extractor.getResampledResult().getNumSamples(), expected);
 }

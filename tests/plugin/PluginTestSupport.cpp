@@ -62,7 +62,7 @@ juce::File writeAudioFile (const testing_support::TemporaryFolder& folder, const
                            const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
     const auto file = folder.getFile (name);
-    EXPECT_TRUE (testing_support::writeWavFile (file, buffer, sampleRate)) << name;
+    EXPECT_TRUE (testing_support::writeAudioFile (file, buffer, sampleRate)) << name;
     return file;
 }
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "editor/Theme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A one-line error text, drawn only while the label is enabled.
+class AlertLabel : public juce::Component
+{
+public:
+    explicit AlertLabel (Theme themeToCopy);
+
+    void paint (juce::Graphics&) override;
+
+    // Stores the text; the owner repaints when it shows the label.
+    void setText (const juce::String& newText);
+    const juce::String& getText() const noexcept { return text; }
+
+private:
+    Theme theme;
+    juce::Colour colour;
+    juce::Font font;
+    juce::String text;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlertLabel)
+};

@@ -1,0 +1,124 @@
+// Replaces the global allocation functions of the test program, so that a test can count
+// the allocations of the audio path. Besides operator new, malloc and its siblings are
+// replaced as well: the framework's buffers allocate with malloc directly.
+
+#include "AllocationCounter.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+extern "C"
+{
+void* __libc_malloc (std::size_t size);
+void* __libc_calloc (std::size_t count, std::size_t size);
+void* __libc_realloc (void* pointer, std::size_t size);
+}
+
+namespace
+{
+thread_local bool counting = false;
+thread_local long count = 0;
+
+inline void noteAllocation() noexcept
+{
+    if (counting)
+        ++count;
+}
+
+void* allocate (std::size_t size)
+{
+    noteAllocation();
+
+    if (auto* pointer = __libc_malloc (size == 0 ? 1 : size))
+        return pointer;
+
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    const auto align = static_cast<std::size_t> (alignment);
+    const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
+
+    if (auto* pointer = std::aligned_alloc (align, rounded))
+        return pointer;
+
+    throw std::bad_alloc();
+}
+}
+
+namespace allocation_counting
+{
+ScopedAllocationCount::ScopedAllocationCount()
+{
+    count = 0;
+    counting = true;
+}
+
+ScopedAllocationCount::~ScopedAllocationCount()
+{
+    counting = false;
+}
+
+long ScopedAllocationCount::getCount() const noexcept
+{
+    return count;
+}
+}
+
+extern "C"
+{
+void* malloc (std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count_, std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_calloc (count_, size);
+}
+
+void* realloc (void* pointer, std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_realloc (pointer, size);
+}
+}
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
+void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
+void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try { return allocateAligned (size, alignment); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try { return allocateAligned (size, alignment); } catch (...) { return nullptr; }
+}
+
+void operator delete (void* pointer) noexcept { std::free (pointer); }
+void operator delete[] (void* pointer) noexcept { std::free (pointer); }
+void operator delete (void* pointer, std::size_t) noexcept { std::free (pointer); }
+void operator delete[] (void* pointer, std::size_t) noexcept { std::free (pointer); }
+void operator delete (void* pointer, const std::nothrow_t&) noexcept { std::free (pointer); }
+void operator delete[] (void* pointer, const std::nothrow_t&) noexcept { std::free (pointer); }
+void operator delete (void* pointer, std::align_val_t) noexcept { std::free (pointer); }
+void operator delete[] (void* pointer, std::align_val_t) noexcept { std::free (pointer); }
+void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept { std::free (pointer); }
+void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept { std::free (pointer); }
+void operator delete (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { std::free (pointer); }
+void operator delete[] (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { std::free (pointer); }
