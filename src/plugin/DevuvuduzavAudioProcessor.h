@@ -68,8 +68,11 @@ public:
     // Where the save dialog starts: a free name beside the input file, with its extension.
     juce::File getSaveDialogStartFile() const;
 
-    // The longest envelope table a saved state may ask for; a longer one makes the state
-    // fail to load instead of allocating without bound.
+    // The longest envelope table a saved state may ask for; a longer one fails the load
+    // instead of allocating without bound. 4,000,000 entries (32 MB a table) are more than
+    // twice the longest result the engine makes at the highest input rate that loads (a
+    // 1.5 s selection and its release at 1 MHz), and more than the default tables rescaled
+    // for the lowest rate (44100 x 44.1).
     static constexpr int maximumStateEnvelopeLength = 4000000;
     static const juce::String badStateMessage;
 

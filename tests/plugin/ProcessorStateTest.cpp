@@ -151,6 +151,11 @@ TEST_F (ProcessorStateTest, DefaultStateHasTheWrappedSingleLineLayout)
                std::string::npos);
     EXPECT_NE (text.find ("<SEGMENT x=\"543\" y=\"0.54\" slope=\"0.0\"/>"), std::string::npos);
     EXPECT_NE (text.find ("<LASTSAMPLERATE value=\"44100.0\"/>"), std::string::npos);
+
+    // The blob replaces whatever the block held.
+    juce::MemoryBlock reused (100000, true);
+    processor.getStateInformation (reused);
+    EXPECT_EQ (reused, blob);
 }
 
 TEST_F (ProcessorStateTest, DefaultStateHoldsTheChildrenInOrderWithTheirValueTexts)
@@ -798,5 +803,50 @@ TEST_F (ProcessorStateTest, ResidualValuesAboveOneLoadAndFailTheExtraction)
         ASSERT_TRUE (plugin_testing::waitForIdleEngine (processor));
         EXPECT_EQ (processor.extractionSucceeded, c.succeeds);
         EXPECT_EQ (processor.extractionMessage, c.succeeds ? "" : "extraction failed");
+    }
+}
+
+TEST_F (ProcessorStateTest, ASelectionOutsideTheFileReadsOnlyTheFile)
+{
+    // 0.6 s at 44.1 kHz: 26460 samples, the hit 10 ms in.
+    const auto file = plugin_testing::writeKickFile (folder, "kick.wav", 44100.0);
+
+    struct Case
+    {
+        int start, end;
+        bool succeeds;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { 500000, 900000, false, "the selected area is too short" },
+        { 2000000000, -2000000000, false, "the selected area is too short" },
+        { -5000, 13230, true, "" },
+        { 0, 2147483647, true, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.start) + ".." + juce::String (c.end));
+        auto state = makeDefaultState();
+        setValue (*state, "INPUTFILEPATH", file.getFullPathName());
+        setValue (*state, "SLIDERSTARTSAMPLE", juce::String (c.start));
+        setValue (*state, "SLIDERENDSAMPLE", juce::String (c.end));
+
+        DevuvuduzavAudioProcessor processor;
+        state_testing::load (processor, *state);
+        EXPECT_EQ (processor.selectionStart, c.start);
+        EXPECT_EQ (processor.selectionEnd, c.end);
+
+        ASSERT_TRUE (plugin_testing::waitForIdleEngine (processor));
+        EXPECT_EQ (processor.extractionSucceeded, c.succeeds);
+        EXPECT_EQ (processor.extractionMessage, c.message);
+
+        // What was analysed lies within the file.
+        if (c.succeeds)
+        {
+            EXPECT_GT (processor.analysedRegionBuffer.getNumSamples(), 0);
+            EXPECT_LE (processor.analysedRegionBuffer.getNumSamples(), 26460);
+        }
     }
 }
