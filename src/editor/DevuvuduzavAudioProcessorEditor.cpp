@@ -127,8 +127,14 @@ DevuvuduzavAudioProcessorEditor::DevuvuduzavAudioProcessorEditor (DevuvuduzavAud
 
     refreshFromProcessor();
 
-    setSize (audioProcessor.editorWidth != 0 ? audioProcessor.editorWidth : theme.defaultWidth,
-             audioProcessor.editorHeight != 0 ? audioProcessor.editorHeight : theme.defaultHeight);
+    // The stored size may come from any saved state: keep it within what a screen can show.
+    const auto openingSize = [] (int stored, int fallback)
+    {
+        return stored > 0 ? juce::jmin (stored, largestOpeningSize) : fallback;
+    };
+
+    setSize (openingSize (audioProcessor.editorWidth, theme.defaultWidth),
+             openingSize (audioProcessor.editorHeight, theme.defaultHeight));
 }
 
 DevuvuduzavAudioProcessorEditor::~DevuvuduzavAudioProcessorEditor()

@@ -36,6 +36,8 @@ class DevuvuduzavAudioProcessorEditor : public juce::AudioProcessorEditor,
 {
 public:
     explicit DevuvuduzavAudioProcessorEditor (DevuvuduzavAudioProcessor& processor);
+
+    static constexpr int largestOpeningSize = 8192;
     ~DevuvuduzavAudioProcessorEditor() override;
 
     //==============================================================================

@@ -39,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P (Sizes, EditorOpeningSize,
                                              // Stored sizes still pass the editor's own rules.
                                              SizeCase { 990, 500, 990, 495 },
                                              SizeCase { 600, 300, 693, 414 },
-                                             SizeCase { 0, 450, 990, 450 }));
+                                             SizeCase { 0, 450, 990, 450 },
+                                             // A state's size beyond any screen is limited.
+                                             SizeCase { 1000000000, 2000000000, 8192, 8190 },
+                                             SizeCase { -5, -7, 990, 504 }));
 
 TEST_F (EditorTest, ProcessorHasAnEditorOnItself)
 {
