@@ -5,22 +5,6 @@
 
 namespace editor_testing
 {
-ChangeCounter::ChangeCounter (juce::ChangeBroadcaster& broadcasterToWatch)
-    : broadcaster (broadcasterToWatch)
-{
-    broadcaster.addChangeListener (this);
-}
-
-ChangeCounter::~ChangeCounter()
-{
-    broadcaster.removeChangeListener (this);
-}
-
-bool ChangeCounter::waitForMoreThan (int previousCount, int timeoutMs) const
-{
-    return testing_support::runMessageLoopUntil ([this, previousCount] { return count > previousCount; }, timeoutMs);
-}
-
 juce::File writeKickFile (const testing_support::TemporaryFolder& folder, const juce::String& name,
                           double sampleRate, double lengthSeconds)
 {

@@ -3,6 +3,7 @@
 #include "editor/DevuvuduzavAudioProcessorEditor.h"
 #include "plugin/DevuvuduzavAudioProcessor.h"
 #include "support/AudioFixtures.h"
+#include "support/ChangeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +12,7 @@
 
 namespace editor_testing
 {
-// Counts the change messages of one broadcaster.
-class ChangeCounter : public juce::ChangeListener
-{
-public:
-    explicit ChangeCounter (juce::ChangeBroadcaster& broadcasterToWatch);
-    ~ChangeCounter() override;
-
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    int getCount() const noexcept { return count; }
-
-    // Pumps the message loop until the count exceeds the given one.
-    bool waitForMoreThan (int previousCount, int timeoutMs = 60000) const;
-
-private:
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
-};
+using testing_support::ChangeCounter;
 
 // A short synthetic kick written as a 24-bit WAV file.
 juce::File writeKickFile (const testing_support::TemporaryFolder& folder, const juce::String& name,

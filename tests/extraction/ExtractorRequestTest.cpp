@@ -22,7 +22,7 @@ TEST_F (ExtractorRequests, RequestBeforeAnyFileIsDropped)
 
     EXPECT_FALSE (extractor.isWorkPending());
     testing_support::runMessageLoopFor (400);
-    EXPECT_EQ (changes.count, 0);
+    EXPECT_EQ (changes.getCount(), 0);
     EXPECT_FALSE (extractor.isBusy());
 
     // Nothing of the request was stored.
@@ -68,7 +68,7 @@ TEST_F (ExtractorRequests, UnreadableFileLeavesNoReaderAndLaterRequestsAreDroppe
     Request::defaults (96000.0, 0, 20000).sendTo (extractor);
     EXPECT_FALSE (extractor.isWorkPending());
     testing_support::runMessageLoopFor (400);
-    EXPECT_EQ (changes.count, 0);
+    EXPECT_EQ (changes.getCount(), 0);
 }
 
 TEST_F (ExtractorRequests, StoredParametersAreIndependentCopiesWithFreshTables)
