@@ -1,6 +1,7 @@
 #include "editor/FileDraggable.h"
 
 #include "editor/EmbeddedArtwork.h"
+#include "editor/IconLabel.h"
 
 FileDraggable::FileDraggable (Theme* themeToUse)
     : theme (themeToUse),
@@ -63,17 +64,5 @@ void FileDraggable::resized()
 
 void FileDraggable::paint (juce::Graphics& g)
 {
-    if (! isEnabled())
-        g.setColour (theme->fontDim3Color);
-    else if (isMouseOver (true))
-        g.setColour (juce::Colours::white);
-    else
-        g.setColour (restColour);
-
-    g.setFont (font);
-
-    const auto iconRight = icon != nullptr ? icon->getRight() : juce::jmin (getWidth(), theme->margin);
-    const juce::Rectangle<float> textArea (static_cast<float> (iconRight + theme->gridUnit), 0.0f,
-                                           static_cast<float> (getWidth()), static_cast<float> (getHeight()));
-    g.drawText (text, textArea, juce::Justification::left, true);
+    drawIconLabel (g, *this, icon.get(), *theme, text, font, restColour, isMouseOver (true));
 }

@@ -1,6 +1,7 @@
 #include "editor/IconButton.h"
 
 #include "editor/EmbeddedArtwork.h"
+#include "editor/IconLabel.h"
 
 IconButton::IconButton (Theme* themeToUse, const juce::String& text)
     : juce::Button (text),
@@ -42,17 +43,6 @@ void IconButton::resized()
 
 void IconButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
 {
-    if (! isEnabled())
-        g.setColour (theme->fontDim3Color);
-    else if (shouldDrawButtonAsHighlighted || isMouseOver (true))
-        g.setColour (juce::Colours::white);
-    else
-        g.setColour (restColour);
-
-    g.setFont (font);
-
-    const auto iconRight = icon != nullptr ? icon->getRight() : juce::jmin (getWidth(), theme->margin);
-    const juce::Rectangle<float> textArea (static_cast<float> (iconRight + theme->gridUnit), 0.0f,
-                                           static_cast<float> (getWidth()), static_cast<float> (getHeight()));
-    g.drawText (getButtonText(), textArea, juce::Justification::left, true);
+    drawIconLabel (g, *this, icon.get(), *theme, getButtonText(), font, restColour,
+                   shouldDrawButtonAsHighlighted || isMouseOver (true));
 }

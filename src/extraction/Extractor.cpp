@@ -29,8 +29,11 @@ void Extractor::run()
             continue;
         }
 
-        busy = true;
-        workPending = false;
+        {
+            const juce::ScopedLock lock (readerLock);
+            busy = true;
+            workPending = false;
+        }
 
         try
         {

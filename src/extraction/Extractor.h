@@ -11,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,7 +48,8 @@ public:
     bool hasReader() const;
     bool isBusy() const noexcept { return busy.load(); }
     bool isWorkPending() const noexcept { return workPending.load(); }
-    void setFileSampleRate (double newRate) noexcept { fileSampleRate = newRate; }
+    // Waits until no job runs: a job works at one rate from its start to its end.
+    void setFileSampleRate (double newRate);
     double getFileSampleRate() const noexcept { return fileSampleRate; }
     void setHostSampleRate (double newRate) noexcept { hostSampleRate = newRate; }
     double getHostSampleRate() const noexcept { return hostSampleRate; }
@@ -125,6 +127,7 @@ private:
 
     // One job of the thread's loop: reads the requested region and runs the extraction.
     void runJob();
+    void whileIdle (const std::function<void()>& change);
     // Reads file samples [from, to) into inputBuffer under readerLock; false without a
     // reader or when the reader fails.
     bool readRegion (juce::int64 from, juce::int64 to);

@@ -79,16 +79,44 @@ ExtractionParameters Extractor::getParameters() const
 
 void Extractor::setFile (const juce::File& file)
 {
-    waitWhileBusy();
-
     if (file.getFullPathName().isEmpty())
+    {
+        waitWhileBusy();
         return;
+    }
 
-    const juce::ScopedLock lock (readerLock);
-    reader.reset (formatManager.createReaderFor (file));
+    whileIdle ([this, &file]
+    {
+        reader.reset (formatManager.createReaderFor (file));
 
-    if (reader != nullptr)
-        fileSampleRate = reader->sampleRate;
+        if (reader != nullptr)
+            fileSampleRate = reader->sampleRate;
+    });
+}
+
+void Extractor::setFileSampleRate (double newRate)
+{
+    whileIdle ([this, newRate] { fileSampleRate = newRate; });
+}
+
+void Extractor::whileIdle (const std::function<void()>& change)
+{
+    // The job loop sets busy under readerLock, so a job cannot start between the test and
+    // the change and see half of it.
+    for (;;)
+    {
+        {
+            const juce::ScopedLock lock (readerLock);
+
+            if (! busy.load())
+            {
+                change();
+                return;
+            }
+        }
+
+        wait (10);
+    }
 }
 
 void Extractor::waitWhileBusy()

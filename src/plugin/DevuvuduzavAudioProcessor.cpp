@@ -1,6 +1,8 @@
 #include "plugin/DevuvuduzavAudioProcessor.h"
 
+#include "editor/DevuvuduzavAudioProcessorEditor.h"
 #include "extraction/LevelScale.h"
+#include "plugin/MemoryAudioFormatReader.h"
 #include "plugin/SampSound.h"
 #include "plugin/SampVoice.h"
 
@@ -120,20 +122,12 @@ void DevuvuduzavAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
 juce::AudioProcessorEditor* DevuvuduzavAudioProcessor::createEditor()
 {
-    return nullptr;
+    return new DevuvuduzavAudioProcessorEditor (*this);
 }
 
 bool DevuvuduzavAudioProcessor::hasEditor() const
 {
-    return false;
-}
-
-void DevuvuduzavAudioProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
-
-void DevuvuduzavAudioProcessor::setStateInformation (const void*, int)
-{
+    return true;
 }
 
 bool DevuvuduzavAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -161,6 +155,7 @@ bool DevuvuduzavAudioProcessor::loadInputFile (const juce::File& file)
         return false;
     }
 
+    reader = MemoryAudioFormatReader::makeRealtimeReader (std::move (reader));
     const auto fileSampleRate = reader->sampleRate;
     auto newReaderSource = std::make_unique<SectionableAudioFormatReaderSource> (reader.release(), true);
 

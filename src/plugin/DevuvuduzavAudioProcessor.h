@@ -61,6 +61,22 @@ public:
     juce::String getAudioFileWildcard() const;
 
     //==============================================================================
+    // The result as a WAV file, and the open and save dialogs (message thread).
+    void saveOutputToFile (const juce::File& file);
+    void chooseInputFileAndLoad();
+    void chooseOutputFileAndSave();
+    // Where the save dialog starts: a free name beside the input file, with its extension.
+    juce::File getSaveDialogStartFile() const;
+
+    // The longest envelope table a saved state may ask for; a longer one fails the load
+    // instead of allocating without bound. 4,000,000 entries (32 MB a table) are more than
+    // twice the longest result the engine makes at the highest input rate that loads (a
+    // 1.5 s selection and its release at 1 MHz), and more than the default tables rescaled
+    // for the lowest rate (44100 x 44.1).
+    static constexpr int maximumStateEnvelopeLength = 4000000;
+    static const juce::String badStateMessage;
+
+    //==============================================================================
     // Announces that an extraction outcome was taken over.
     juce::ChangeBroadcaster resultBroadcaster;
     // Announces that an input file or a saved state was loaded.
@@ -114,6 +130,15 @@ public:
 
 private:
     void initialiseDefaultEnvelopes();
+
+    // Saved state.
+    static void addValueChild (juce::XmlElement& parent, const juce::String& tag, bool value);
+    static void addValueChild (juce::XmlElement& parent, const juce::String& tag, double value);
+    static void addValueChild (juce::XmlElement& parent, const juce::String& tag, int value);
+    static void addValueChild (juce::XmlElement& parent, const juce::String& tag, const juce::String& value);
+    static void writeEnvelope (juce::XmlElement& element, const Envelope& envelope);
+    static std::vector<EnvelopeSegment> readEnvelopeSegments (const juce::XmlElement& element);
+    void applyState (const juce::XmlElement& state);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DevuvuduzavAudioProcessor)
 };

@@ -3,36 +3,14 @@
 #include "extraction/Extractor.h"
 #include "extraction/LevelScale.h"
 #include "support/AudioFixtures.h"
+#include "support/ChangeCounter.h"
 #include "support/MessageLoop.h"
 
 #include <atomic>
 
 namespace extraction_testing
 {
-// Counts the change messages that reach the message thread.
-class ChangeCounter : public juce::ChangeListener
-{
-public:
-    explicit ChangeCounter (juce::ChangeBroadcaster& broadcasterToWatch) : broadcaster (broadcasterToWatch)
-    {
-        broadcaster.addChangeListener (this);
-    }
-
-    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
-
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-    // Runs the message loop until `target` messages have arrived in all.
-    bool waitFor (int target, int timeoutMs = 30000)
-    {
-        return testing_support::runMessageLoopUntil ([this, target] { return count >= target; }, timeoutMs);
-    }
-
-    int count = 0;
-
-private:
-    juce::ChangeBroadcaster& broadcaster;
-};
+using testing_support::ChangeCounter;
 
 // A request as the processor makes it, with its default envelopes laid out for 44.1 kHz and
 // rescaled to the file's rate.

@@ -82,7 +82,7 @@ protected:
     // Sends the request and runs the message loop until its change message has arrived.
     ExtractionStatus run (const Request& request)
     {
-        const int target = changes.count + 1;
+        const int target = changes.getCount() + 1;
         request.sendTo (extractor);
         EXPECT_TRUE (changes.waitFor (target));
         return extractor.getStatus();
@@ -349,7 +349,7 @@ TEST_F (EngineWithFile, RequestsDuringAJobCollapseIntoOneJobWithTheLatest)
     testing_support::runMessageLoopUntil ([this] { return ! extractor.isBusy() && ! extractor.isWorkPending(); });
     testing_support::runMessageLoopFor (500);
 
-    EXPECT_EQ (changes.count, 2);
+    EXPECT_EQ (changes.getCount(), 2);
     ASSERT_TRUE (extractor.getStatus().success);
     EXPECT_EQ (extractor.getAnalysedRegion().getNumSamples(), third.endSample - third.startSample - 1);
     EXPECT_EQ (extractor.getResult().getNumChannels(), 1);
@@ -369,7 +369,7 @@ TEST_F (EngineWithFile, RequestsBetweenTwoTurnsMakeOneJob)
 
     ASSERT_TRUE (changes.waitFor (1));
     testing_support::runMessageLoopFor (400);
-    EXPECT_EQ (changes.count, 1);
+    EXPECT_EQ (changes.getCount(), 1);
     ASSERT_TRUE (extractor.getStatus().success);
     EXPECT_EQ (extractor.getAnalysedRegion().getNumSamples(), second.endSample - second.startSample - 1);
 

@@ -22,7 +22,7 @@ TEST_F (ExtractorRequests, RequestBeforeAnyFileIsDropped)
 
     EXPECT_FALSE (extractor.isWorkPending());
     testing_support::runMessageLoopFor (400);
-    EXPECT_EQ (changes.count, 0);
+    EXPECT_EQ (changes.getCount(), 0);
     EXPECT_FALSE (extractor.isBusy());
 
     // Nothing of the request was stored.
@@ -68,7 +68,7 @@ TEST_F (ExtractorRequests, UnreadableFileLeavesNoReaderAndLaterRequestsAreDroppe
     Request::defaults (96000.0, 0, 20000).sendTo (extractor);
     EXPECT_FALSE (extractor.isWorkPending());
     testing_support::runMessageLoopFor (400);
-    EXPECT_EQ (changes.count, 0);
+    EXPECT_EQ (changes.getCount(), 0);
 }
 
 TEST_F (ExtractorRequests, StoredParametersAreIndependentCopiesWithFreshTables)
@@ -172,4 +172,28 @@ TEST_F (ExtractorRequests, SelectionOutsideTheFileFailsWithoutReadingIt)
     EXPECT_FALSE (status.success);
     EXPECT_EQ (status.message, "the selected area is too short");
     EXPECT_FALSE (extractor.isBusy());
+}
+
+TEST_F (ExtractorRequests, ANewFileRateWaitsForTheRunningJobWhichKeepsItsOwnRate)
+{
+    const double fileRate = 48000.0;
+    const auto file = extraction_testing::writeKickFile (folder, "long.wav", fileRate, 2, true, 0.01, 2.0);
+    extractor.setFile (file);
+    ChangeCounter changes (extractor);
+
+    const int end = static_cast<int> (1.5 * fileRate);
+    Request::defaults (fileRate, 0, end).sendTo (extractor);
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([this] { return extractor.isBusy(); }, 5000));
+
+    // The processor announces the next file's rate while the job runs.
+    extractor.setFileSampleRate (96000.0);
+    EXPECT_FALSE (extractor.isBusy());
+    EXPECT_EQ (extractor.getFileSampleRate(), 96000.0);
+    ASSERT_TRUE (changes.waitFor (1));
+
+    // The job resampled at the rate it started with.
+    ASSERT_TRUE (extractor.getStatus().success);
+    const auto result = extractor.getResult().getNumSamples();
+    const auto expected = static_cast<int> (result * extractor.getHostSampleRate() / fileRate);
+    EXPECT_EQ (extractor.getResampledResult().getNumSamples(), expected);
 }

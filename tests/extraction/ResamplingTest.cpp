@@ -1,4 +1,5 @@
 #include "extraction/Resampling.h"
+#include "support/BufferChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,7 @@ int peakIndex (const juce::AudioBuffer<float>& buffer, int channel)
     return best;
 }
 
-bool isSilent (const juce::AudioBuffer<float>& buffer)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (buffer.getSample (c, i) != 0.0f)
-                return false;
-    return true;
-}
+using testing_support::isSilent;
 }
 
 TEST (ResampleBuffer, OutputLengthIsTruncated)

@@ -1,4 +1,5 @@
 #include "extraction/Extractor.h"
+#include "support/BufferChecks.h"
 #include "extraction/ResidualSeparation.h"
 
 #include <gtest/gtest.h>
@@ -222,14 +223,7 @@ double energy (const juce::AudioBuffer<float>& buffer, int channel, int start, i
     return sum;
 }
 
-bool isSilent (const juce::AudioBuffer<float>& buffer)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (buffer.getSample (c, i) != 0.0f)
-                return false;
-    return true;
-}
+using testing_support::isSilent;
 }
 
 TEST (SeparateTonalAndNoise, SilentAndShortResiduals)

@@ -42,6 +42,7 @@ struct Scenario
     const char* name;
     double hostRate, fileRate;
     bool fileBeforePrepare; // a state loaded before the host activates the plug-in
+    const char* fileName = "kick.wav";
 };
 
 void PrintTo (const Scenario& scenario, std::ostream* stream)
@@ -62,7 +63,7 @@ TEST_P (ProcessBlockAllocationTest, AllocatesNothingWhileThePreviewAndTheSampler
 
     testing_support::TemporaryFolder folder;
     DevuvuduzavAudioProcessor processor;
-    const auto file = writeKickFile (folder, "kick.wav", scenario.fileRate, 3.0);
+    const auto file = writeKickFile (folder, scenario.fileName, scenario.fileRate, 3.0);
 
     if (! scenario.fileBeforePrepare)
         processor.prepareToPlay (scenario.hostRate, blockSize);
@@ -151,5 +152,9 @@ TEST_P (ProcessBlockAllocationTest, AllocatesNothingWhileThePreviewAndTheSampler
 INSTANTIATE_TEST_SUITE_P (AudioThreadAllocationTest, ProcessBlockAllocationTest,
                           ::testing::Values (Scenario { "upsampled", 48000.0, 44100.0, false },
                                              Scenario { "downsampled", 44100.0, 96000.0, true },
-                                             Scenario { "unconverted", 44100.0, 44100.0, false }),
+                                             Scenario { "unconverted", 44100.0, 44100.0, false },
+                                             // The compressed formats' decoders allocate while they read.
+                                             Scenario { "flac", 48000.0, 44100.0, false, "kick.flac" },
+                                             Scenario { "aiff", 48000.0, 44100.0, false, "kick.aiff" },
+                                             Scenario { "ogg", 48000.0, 44100.0, false, "kick.ogg" }),
                           [] (const auto& info) { return std::string (info.param.name); });

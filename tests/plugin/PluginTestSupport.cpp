@@ -16,23 +16,6 @@ void renderLikeHost (juce::AudioProcessor& processor, juce::AudioBuffer<float>& 
         processor.processBlock (buffer, midi);
 }
 
-ChangeCounter::ChangeCounter (juce::ChangeBroadcaster& broadcasterToWatch)
-    : broadcaster (broadcasterToWatch)
-{
-    broadcaster.addChangeListener (this);
-}
-
-ChangeCounter::~ChangeCounter()
-{
-    broadcaster.removeChangeListener (this);
-}
-
-bool ChangeCounter::waitForMoreThan (int previousCount, int timeoutMs) const
-{
-    return testing_support::runMessageLoopUntil ([this, previousCount] { return getCount() > previousCount; },
-                                                 timeoutMs);
-}
-
 juce::AudioBuffer<float> makeConstant (int numChannels, int numSamples, float value)
 {
     juce::AudioBuffer<float> buffer (numChannels, numSamples);
@@ -62,7 +45,7 @@ juce::File writeAudioFile (const testing_support::TemporaryFolder& folder, const
                            const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
     const auto file = folder.getFile (name);
-    EXPECT_TRUE (testing_support::writeWavFile (file, buffer, sampleRate)) << name;
+    EXPECT_TRUE (testing_support::writeAudioFile (file, buffer, sampleRate)) << name;
     return file;
 }
 

@@ -2,6 +2,7 @@
 
 #include "plugin/DevuvuduzavAudioProcessor.h"
 #include "support/AudioFixtures.h"
+#include "support/ChangeCounter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,23 +17,7 @@ namespace plugin_testing
 // silence instead of the callback while processing is suspended.
 void renderLikeHost (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
-// Counts the change messages of the broadcasters it listens to.
-class ChangeCounter : public juce::ChangeListener
-{
-public:
-    explicit ChangeCounter (juce::ChangeBroadcaster& broadcasterToWatch);
-    ~ChangeCounter() override;
-
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    int getCount() const noexcept { return count.load(); }
-
-    // Pumps the message loop until the count exceeds the given one.
-    bool waitForMoreThan (int previousCount, int timeoutMs = 60000) const;
-
-private:
-    juce::ChangeBroadcaster& broadcaster;
-    std::atomic<int> count { 0 };
-};
+using testing_support::ChangeCounter;
 
 // A constant signal; every channel holds the same value.
 juce::AudioBuffer<float> makeConstant (int numChannels, int numSamples, float value);

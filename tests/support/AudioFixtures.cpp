@@ -41,8 +41,10 @@ juce::AudioBuffer<float> makeSyntheticKick (const SyntheticKick& kick)
     return buffer;
 }
 
-bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                   int bitsPerSample)
+namespace
+{
+bool writeWithFormat (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& buffer,
+                      double sampleRate, int bitsPerSample, int quality)
 {
     file.deleteFile();
     auto stream = file.createOutputStream();
@@ -50,16 +52,48 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffe
     if (stream == nullptr)
         return false;
 
-    juce::WavAudioFormat format;
     std::unique_ptr<juce::AudioFormatWriter> writer (
         format.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()),
-                                bitsPerSample, {}, 0));
+                                bitsPerSample, {}, quality));
 
     if (writer == nullptr)
         return false;
 
     stream.release(); // the writer owns the stream now
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+}
+
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                   int bitsPerSample)
+{
+    juce::WavAudioFormat format;
+    return writeWithFormat (format, file, buffer, sampleRate, bitsPerSample, 0);
+}
+
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+
+    if (extension == ".aiff" || extension == ".aif")
+    {
+        juce::AiffAudioFormat format;
+        return writeWithFormat (format, file, buffer, sampleRate, 24, 0);
+    }
+
+    if (extension == ".flac")
+    {
+        juce::FlacAudioFormat format;
+        return writeWithFormat (format, file, buffer, sampleRate, 24, 0);
+    }
+
+    if (extension == ".ogg")
+    {
+        juce::OggVorbisAudioFormat format;
+        return writeWithFormat (format, file, buffer, sampleRate, 16, 8);
+    }
+
+    return writeWavFile (file, buffer, sampleRate);
 }
 
 TemporaryFolder::TemporaryFolder()

@@ -28,6 +28,10 @@ juce::AudioBuffer<float> makeSyntheticKick (const SyntheticKick& kick);
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
                    int bitsPerSample = 24);
 
+// Writes the buffer in the format that the file's extension names (".wav", ".aiff", ".flac",
+// ".ogg"); returns false on failure.
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+
 // A fresh temporary folder, deleted with the object.
 class TemporaryFolder
 {
