@@ -164,7 +164,6 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
         return;
 
     // 6. Half-periods.
-
     const int releaseCount = smoothRelease ? 4 : 1;
     auto halfPeriods = findHalfPeriods (fundamentalFiltered, onset, rateFactor);
 

@@ -267,7 +267,7 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
         jassert (spectrogram.numFrames == numFrames && spectrogram.numBins == numBins);
 
         // Noise: bins that do not stand out against the median of their neighbouring bins. The
-        // bins of four frames at a time, side by side.
+        // bins of several frames at a time, side by side.
         for (int first = 0; first < numFrames; first += maxSequencesSideBySide)
         {
             const int numInGroup = std::min (maxSequencesSideBySide, numFrames - first);
@@ -307,7 +307,7 @@ void Extractor::separateTonalAndNoise (const juce::AudioBuffer<float>& residual,
         }
 
         // Tonal: each bin's running median over time, kept where the bin holds steady or rises.
-        // Four bins at a time, side by side; every column is read before it is replaced.
+        // Several bins at a time, side by side; every column is read before it is replaced.
         for (int first = 0; first < numBins; first += maxSequencesSideBySide)
         {
             const int numInGroup = std::min (maxSequencesSideBySide, numBins - first);

@@ -25,7 +25,7 @@ namespace
 // Number of window values below v: branch-free, so that the data's order costs no
 // mispredicted jumps, and simple enough for the compiler to vectorise.
 // The count is 32-bit so that four comparisons fit one vector.
-inline std::ptrdiff_t countBelow (const float* window, int size, float v) noexcept
+inline std::ptrdiff_t countValuesBelow (const float* window, int size, float v) noexcept
 {
     int count = 0;
 
@@ -44,17 +44,17 @@ void replaceSorted (std::vector<float>& sorted, float leaving, float entering) n
 
     // The first occurrence of leaving. The clamps only matter for NaN data, which has no
     // order; they keep every access inside the window.
-    const auto from = std::min<std::ptrdiff_t> (countBelow (window, size, leaving), size - 1);
+    const auto from = std::min<std::ptrdiff_t> (countValuesBelow (window, size, leaving), size - 1);
 
     if (entering > leaving)
     {
-        const auto to = std::clamp<std::ptrdiff_t> (countBelow (window, size, entering) - 1, from, size - 1);
+        const auto to = std::clamp<std::ptrdiff_t> (countValuesBelow (window, size, entering) - 1, from, size - 1);
         std::copy (window + from + 1, window + to + 1, window + from);
         window[to] = entering;
     }
     else
     {
-        const auto to = std::clamp<std::ptrdiff_t> (countBelow (window, size, entering), 0, from);
+        const auto to = std::clamp<std::ptrdiff_t> (countValuesBelow (window, size, entering), 0, from);
         std::copy_backward (window + to, window + from, window + from + 1);
         window[to] = entering;
     }
@@ -217,7 +217,7 @@ private:
 
     int countBelow (const float* window, float value) const noexcept
     {
-        return static_cast<int> (::countBelow (window, size, value));
+        return static_cast<int> (countValuesBelow (window, size, value));
     }
    #endif
 
@@ -343,9 +343,10 @@ inline __m128i select (__m128i mask, __m128i a, __m128i b) noexcept
 }
 
 // rows holds the sequences interleaved, rowWidth floats per position, half rows of zeros
-// before and after the data; this works on the four lanes that rows and medians point to. The median of every lane is tracked as medianByRank does; a lane whose
-// median moves up looks for the largest of the negated values below its negated median, so
-// that one pass serves both directions.
+// before and after the data; this works on the four lanes that rows and medians point to.
+// The median of every lane is tracked as medianByRank does; a lane whose median moves up
+// looks for the largest of the negated values below its negated median, so that one pass
+// serves both directions.
 void medianByRankSideBySide (const float* rows, int numValues, int w, float* medians)
 {
     constexpr std::size_t stride = rowWidth;
