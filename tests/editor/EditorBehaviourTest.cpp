@@ -236,33 +236,37 @@ TEST_F (EditorTest, RefreshTakesTheProcessorStateWithoutWritingBack)
 TEST_F (EditorTest, RefreshEnablesByInputAndResult)
 {
     openEditor();
-    const auto inputControls = std::initializer_list<juce::Component*> {
-        &editor->inputComponent, &editor->inputPlayButton, &editor->extractButton,
-        &editor->smoothReleaseToggle, &editor->monoToggle, &editor->autoplayToggle
+    // Taken from the editor that is open when called.
+    const auto inputControls = [this]
+    {
+        return std::vector<juce::Component*> { &editor->inputComponent, &editor->inputPlayButton, &editor->extractButton,
+                                               &editor->smoothReleaseToggle, &editor->monoToggle, &editor->autoplayToggle };
     };
-    const auto resultControls = std::initializer_list<juce::Component*> {
-        &editor->outputComponent, &editor->outputPlayButton, &editor->recoverToggle, &editor->sensitivityToggle,
-        &editor->noiseToggle, &editor->tonalityToggle, &editor->pitchToggle, &editor->amplitudeToggle,
-        &editor->gainBox, &editor->saveButton, &editor->fileDraggable
+    const auto resultControls = [this]
+    {
+        return std::vector<juce::Component*> { &editor->outputComponent, &editor->outputPlayButton, &editor->recoverToggle,
+                                               &editor->sensitivityToggle, &editor->noiseToggle, &editor->tonalityToggle,
+                                               &editor->pitchToggle, &editor->amplitudeToggle, &editor->gainBox,
+                                               &editor->saveButton, &editor->fileDraggable };
     };
 
-    for (auto* c : inputControls)
+    for (auto* c : inputControls())
         EXPECT_FALSE (c->isEnabled());
-    for (auto* c : resultControls)
+    for (auto* c : resultControls())
         EXPECT_FALSE (c->isEnabled());
 
     dropKickAndWaitForResult();
     editor->refreshFromProcessor();
 
-    for (auto* c : inputControls)
+    for (auto* c : inputControls())
         EXPECT_TRUE (c->isEnabled());
-    for (auto* c : resultControls)
+    for (auto* c : resultControls())
         EXPECT_TRUE (c->isEnabled());
 
     // A new editor on the same processor starts enabled the same way, with its own status.
     closeEditor();
     openEditor();
-    for (auto* c : resultControls)
+    for (auto* c : resultControls())
         EXPECT_TRUE (c->isEnabled());
     EXPECT_EQ (editor->statusLabel.getText(), "waiting for input");
 }
