@@ -183,8 +183,7 @@ void DevuvuduzavAudioProcessor::handleInputFileLoaded()
     // Previous rate over the new one, as the envelopes have always been carried over.
     const auto factor = extractor.getFileSampleRate() / newRate;
 
-    for (auto* envelope : { &mixEnvelope, &sensitivityEnvelope, &noiseEnvelope,
-                            &tonalEnvelope, &pitchEnvelope, &amplitudeEnvelope })
+    for (auto* envelope : getEnvelopes())
         scaleEnvelope (*envelope, factor);
 
     // The rate goes first: the engine reads it once at the start of a job.
@@ -236,8 +235,7 @@ void DevuvuduzavAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster*
         // An empty table cannot be rendered; a successful result is never empty, but if
         // one were, the envelopes keep their length.
         if (const auto length = extractionOutputBuffer.getNumSamples(); length > 0)
-            for (auto* envelope : { &mixEnvelope, &sensitivityEnvelope, &noiseEnvelope,
-                                    &tonalEnvelope, &pitchEnvelope, &amplitudeEnvelope })
+            for (auto* envelope : getEnvelopes())
                 resizeEnvelope (*envelope, length);
 
         synth.clearVoices();

@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 
 // The plug-in's audio processor: owns the input file and its selection, the options, the
@@ -129,6 +130,12 @@ public:
     SampSynthesiser synth;
 
 private:
+    // The six envelopes in their order: mix, sensitivity, noise, tonal, pitch, amplitude.
+    std::array<Envelope*, 6> getEnvelopes() noexcept
+    {
+        return { &mixEnvelope, &sensitivityEnvelope, &noiseEnvelope, &tonalEnvelope, &pitchEnvelope, &amplitudeEnvelope };
+    }
+
     void initialiseDefaultEnvelopes();
 
     // Saved state.
