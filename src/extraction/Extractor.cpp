@@ -53,8 +53,16 @@ void Extractor::run()
         // A job abandoned for the engine's destruction has set no status; nobody waits
         // for its message.
         if (! threadShouldExit())
+        {
             sendChangeMessage();
+            prepareForNextExtraction();
+        }
     }
+}
+
+void Extractor::prepareForNextExtraction()
+{
+    resamplerCache.prepareForNextConversion();
 }
 
 bool Extractor::hasReader() const

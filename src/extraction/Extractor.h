@@ -79,6 +79,10 @@ public:
                       bool amplitudeEnabled, Envelope amplitude,
                       double gainDecibels);
 
+    // Readies the extraction's working state for the next one. The job loop calls it once a
+    // result is out, so that the next result does not wait for this work.
+    void prepareForNextExtraction();
+
     // Zero-phase tracking filters along a per-sample curve (Hz) at the file's rate.
     // Input and output may be the same buffer.
     void trackingLowPass (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,

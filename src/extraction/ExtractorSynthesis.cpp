@@ -1,11 +1,13 @@
 #include "extraction/Extractor.h"
 
 #include "extraction/HalfPeriods.h"
+#include "extraction/LibraryExactTrigonometry.h"
 #include "extraction/ResynthesisCurves.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -92,13 +94,22 @@ void Extractor::synthesizeSine (const std::vector<double>& frequencyCurve, const
     if (tonalBuffer.getNumChannels() != 1 || tonalBuffer.getNumSamples() != numSamples)
         tonalBuffer.setSize (1, numSamples);
 
-    float* out = tonalBuffer.getWritePointer (0);
+    if (amplitudeCurve.size() < frequencyCurve.size())
+        throw std::out_of_range ("synthesizeSine: the amplitude curve is shorter than the frequency curve");
+
+    // The phases first, then their sines (rounded to float) all at once, then the amplitudes.
+    std::vector<double> phases (static_cast<std::size_t> (numSamples));
     double phase = initialPhase;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (std::size_t i = 0; i < phases.size(); ++i)
     {
-        const auto sine = static_cast<double> (static_cast<float> (std::sin (phase)));
-        out[i] = static_cast<float> (sine * amplitudeCurve.at (static_cast<std::size_t> (i)));
-        phase += angularStep (frequencyCurve[static_cast<std::size_t> (i)], sampleRate);
+        phases[i] = phase;
+        phase += angularStep (frequencyCurve[i], sampleRate);
     }
+
+    float* out = tonalBuffer.getWritePointer (0);
+    sinAsFloat (phases.data(), out, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        out[i] = static_cast<float> (static_cast<double> (out[i]) * amplitudeCurve[static_cast<std::size_t> (i)]);
 }

@@ -54,12 +54,25 @@ struct ResamplerCache::Entry
     double sourceRate = 0.0, destinationRate = 0.0;
     int numChannels = 0;
     Resampler resampler;
+    // Fed since it was made or last cleared.
+    bool used = false;
     // The output of the last conversion's input, recycled for the next one.
     juce::AudioBuffer<float> output;
 };
 
 ResamplerCache::ResamplerCache() = default;
 ResamplerCache::~ResamplerCache() = default;
+
+void ResamplerCache::prepareForNextConversion() noexcept
+{
+    if (entry == nullptr || ! entry->used)
+        return;
+
+    if (soxr_clear (entry->resampler.get()) != nullptr)
+        entry.reset();
+    else
+        entry->used = false;
+}
 
 void resampleBuffer (juce::AudioBuffer<float>& buffer, double sourceRate, double destinationRate)
 {
@@ -97,10 +110,15 @@ void resampleBuffer (juce::AudioBuffer<float>& buffer, double sourceRate, double
         && entry->numChannels == numChannels)
     {
         // Back to the state of a new resampler: no input seen, nothing queued.
-        if (const auto error = soxr_clear (entry->resampler.get()))
+        if (entry->used)
         {
-            entry.reset();
-            throw std::runtime_error (std::string ("The resampler could not be cleared: ") + error);
+            if (const auto error = soxr_clear (entry->resampler.get()))
+            {
+                entry.reset();
+                throw std::runtime_error (std::string ("The resampler could not be cleared: ") + error);
+            }
+
+            entry->used = false;
         }
     }
     else
@@ -116,6 +134,7 @@ void resampleBuffer (juce::AudioBuffer<float>& buffer, double sourceRate, double
 
     auto* resampler = entry->resampler.get();
     auto& output = entry->output;
+    entry->used = true;
     output.setSize (numChannels, outputLength, false, false, true);
     output.clear();
 

@@ -22,6 +22,11 @@ public:
     ResamplerCache();
     ~ResamplerCache();
 
+    // Clears a used resampler now rather than at the start of the next conversion: clearing
+    // designs the filter again, which at this precision costs milliseconds. Errors are not
+    // reported here; the resampler is then dropped, and the next conversion makes a new one.
+    void prepareForNextConversion() noexcept;
+
     struct Entry;
 
 private:

@@ -1,5 +1,7 @@
 #include "extraction/TrackingFilter.h"
 
+#include "extraction/LibraryExactTrigonometry.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -46,33 +48,43 @@ TrackingFilter::TrackingFilter (Type filterType, const std::vector<double>& curv
     const auto resonance = static_cast<float> (1.0 / std::sqrt (2.0));
     const auto r2 = static_cast<float> (1.0 / resonance);
     const auto lastIndex = curve.empty() ? size_t { 0 } : curve.size() - 1;
+
+    // The samples whose cutoff differs from the previous sample's, with the tangent's argument
+    // of each: the coefficients depend on the cutoff alone, so the others repeat them, and
+    // past the curve's end every sample holds its last entry.
+    std::vector<size_t> changes;
+    std::vector<double> arguments;
     float previousCutoff = 0.0f;
 
-    for (size_t j = 0; j < count; ++j)
+    for (size_t j = 0; j < count && j <= lastIndex; ++j)
     {
-        // Past the curve's end every sample holds its last entry.
-        if (j > lastIndex)
-        {
-            coefficients[j] = coefficients[j - 1];
-            continue;
-        }
-
         const auto cutoff = static_cast<float> (std::min (ceiling, curveScale * curve.at (j)));
 
-        // The coefficients depend on the cutoff alone: a repeated cutoff repeats them.
         if (j > 0 && cutoff == previousCutoff)
-        {
-            coefficients[j] = coefficients[j - 1];
             continue;
-        }
 
         previousCutoff = cutoff;
+        changes.push_back (j);
+        arguments.push_back (juce::MathConstants<double>::pi * cutoff / sampleRate);
+    }
 
-        // The same single- and double-precision steps as the JUCE filter's coefficient update.
-        auto& c = coefficients[j];
-        c.g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate));
-        c.h = static_cast<float> (1.0 / (1.0 + r2 * c.g + c.g * c.g));
-        c.gPlusR2 = c.g + r2;
+    // The same single- and double-precision steps as the JUCE filter's coefficient update.
+    std::vector<float> tangents (arguments.size());
+    tanAsFloat (arguments.data(), tangents.data(), static_cast<int> (arguments.size()));
+
+    for (size_t k = 0, j = 0; j < count; ++j)
+    {
+        if (k < changes.size() && changes[k] == j)
+        {
+            auto& c = coefficients[j];
+            c.g = tangents[k++];
+            c.h = static_cast<float> (1.0 / (1.0 + r2 * c.g + c.g * c.g));
+            c.gPlusR2 = c.g + r2;
+        }
+        else
+        {
+            coefficients[j] = coefficients[j - 1];
+        }
     }
 }
 
