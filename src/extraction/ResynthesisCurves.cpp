@@ -87,19 +87,9 @@ void requireChannel (const juce::AudioBuffer<float>& buffer)
     if (buffer.getNumChannels() < 1)
         throw std::out_of_range ("The buffer has no channel to measure");
 }
-}
-
-void crossfadeAtBoundaries (const std::vector<int>& halfPeriods, std::vector<double>& curve)
-{
-    const Index first = halfPeriods.at (0);
-    const Index second = halfPeriods.at (1);
-    (void) curve.at (toIndex (first / 2));
-    (void) curve.at (toIndex (first + second / 2));
-
-    crossfadeBoundaries (halfPeriods, curve, static_cast<Index> (halfPeriods.size()) - 2);
-}
-
-std::vector<double> averageCurveVariable (const std::vector<double>& curve, CurveWindowFunction windowFunction)
+// averageCurveVariable with the window function's own type, so that a known one is inlined.
+template <typename WindowFunction>
+std::vector<double> averageWithWindows (const std::vector<double>& curve, WindowFunction&& windowFunction)
 {
     const auto n = static_cast<Index> (curve.size());
     std::vector<double> output (curve.size());
@@ -132,13 +122,35 @@ std::vector<double> averageCurveVariable (const std::vector<double>& curve, Curv
         const Index innerTo = std::min<Index> (to, n - 1);
 
         long double sum = prefix[toIndex (innerTo + 1)] - prefix[toIndex (innerFrom)];
-        sum += static_cast<long double> (before) * curve.front();
-        sum += static_cast<long double> (after) * curve.back();
+
+        // No position beyond an end adds nothing, unless that end's entry is not finite
+        // (0 times it is NaN).
+        if (before != 0 || ! std::isfinite (curve.front()))
+            sum += static_cast<long double> (before) * curve.front();
+
+        if (after != 0 || ! std::isfinite (curve.back()))
+            sum += static_cast<long double> (after) * curve.back();
 
         output[toIndex (i)] = static_cast<double> (sum / static_cast<long double> (length));
     }
 
     return output;
+}
+}
+
+void crossfadeAtBoundaries (const std::vector<int>& halfPeriods, std::vector<double>& curve)
+{
+    const Index first = halfPeriods.at (0);
+    const Index second = halfPeriods.at (1);
+    (void) curve.at (toIndex (first / 2));
+    (void) curve.at (toIndex (first + second / 2));
+
+    crossfadeBoundaries (halfPeriods, curve, static_cast<Index> (halfPeriods.size()) - 2);
+}
+
+std::vector<double> averageCurveVariable (const std::vector<double>& curve, CurveWindowFunction windowFunction)
+{
+    return averageWithWindows (curve, windowFunction);
 }
 
 int frequencyWindowLength::operator() (double frequency, int index) const
@@ -157,7 +169,7 @@ std::vector<double> averageFrequencyAfterOnset (const std::vector<double>& curve
     window.rampStart = onset + sampleRate * 220 / 1000;
     window.sampleRate = sampleRate;
     window.factor = factor;
-    return averageCurveVariable (curve, window);
+    return averageWithWindows (curve, window);
 }
 
 std::vector<double> measureCycleAmplitudes (const juce::AudioBuffer<float>& buffer,

@@ -47,45 +47,33 @@ TrackingFilter::TrackingFilter (Type filterType, const std::vector<double>& curv
     const auto ceiling = sampleRate * 0.5 * 0.98;
     const auto resonance = static_cast<float> (1.0 / std::sqrt (2.0));
     const auto r2 = static_cast<float> (1.0 / resonance);
-    const auto lastIndex = curve.empty() ? size_t { 0 } : curve.size() - 1;
 
-    // The samples whose cutoff differs from the previous sample's, with the tangent's argument
-    // of each: the coefficients depend on the cutoff alone, so the others repeat them, and
-    // past the curve's end every sample holds its last entry.
-    std::vector<size_t> changes;
-    std::vector<double> arguments;
-    float previousCutoff = 0.0f;
+    // Past the curve's end every sample holds its last entry; an empty curve throws, as the
+    // range-tested read of its first entry would.
+    const auto known = std::min (count, curve.size());
+    (void) curve.at (0);
 
-    for (size_t j = 0; j < count && j <= lastIndex; ++j)
+    std::vector<double> arguments (known);
+
+    for (size_t j = 0; j < known; ++j)
     {
-        const auto cutoff = static_cast<float> (std::min (ceiling, curveScale * curve.at (j)));
-
-        if (j > 0 && cutoff == previousCutoff)
-            continue;
-
-        previousCutoff = cutoff;
-        changes.push_back (j);
-        arguments.push_back (juce::MathConstants<double>::pi * cutoff / sampleRate);
+        const auto cutoff = static_cast<float> (std::min (ceiling, curveScale * curve[j]));
+        arguments[j] = juce::MathConstants<double>::pi * cutoff / sampleRate;
     }
 
     // The same single- and double-precision steps as the JUCE filter's coefficient update.
-    std::vector<float> tangents (arguments.size());
-    tanAsFloat (arguments.data(), tangents.data(), static_cast<int> (arguments.size()));
+    std::vector<float> tangents (known);
+    tanAsFloat (arguments.data(), tangents.data(), static_cast<int> (known));
 
-    for (size_t k = 0, j = 0; j < count; ++j)
+    for (size_t j = 0; j < known; ++j)
     {
-        if (k < changes.size() && changes[k] == j)
-        {
-            auto& c = coefficients[j];
-            c.g = tangents[k++];
-            c.h = static_cast<float> (1.0 / (1.0 + r2 * c.g + c.g * c.g));
-            c.gPlusR2 = c.g + r2;
-        }
-        else
-        {
-            coefficients[j] = coefficients[j - 1];
-        }
+        auto& c = coefficients[j];
+        c.g = tangents[j];
+        c.h = static_cast<float> (1.0 / (1.0 + r2 * c.g + c.g * c.g));
+        c.gPlusR2 = c.g + r2;
     }
+
+    std::fill (coefficients.begin() + static_cast<std::ptrdiff_t> (known), coefficients.end(), coefficients[known - 1]);
 }
 
 // The channels of one group, each in its own lane, read and written in place: the loads and
