@@ -56,19 +56,30 @@ TEST (ResamplingBlocks, SameBitsAsTheWholeBufferAtOnce)
 }
 
 // A kept resampler, used for conversions that change rates, lengths and channel counts and
-// come back to earlier ones, gives each the bits of a new one.
+// come back to earlier ones, gives each the bits of a new one, whether it was cleared ahead
+// of the conversion (prepared, as the job loop does once a result is out) or by it.
 TEST (ResamplingBlocks, KeptResamplerGivesWhatANewOneWould)
 {
     ResamplerCache cache;
-    const struct { double from, to; int length, channels; } conversions[] = {
-        { 48000.0, 44100.0, 72000, 2 }, { 48000.0, 44100.0, 30000, 2 }, { 48000.0, 44100.0, 500, 2 },
-        { 48000.0, 44100.0, 30000, 1 }, { 44100.0, 48000.0, 20000, 2 }, { 48000.0, 44100.0, 72000, 2 },
+    cache.prepareForNextConversion();
+
+    const struct { double from, to; int length, channels; bool prepared; } conversions[] = {
+        { 48000.0, 44100.0, 72000, 2, false }, { 48000.0, 44100.0, 30000, 2, true }, { 48000.0, 44100.0, 500, 2, false },
+        { 48000.0, 44100.0, 500, 2, true }, { 48000.0, 44100.0, 30000, 1, true }, { 44100.0, 48000.0, 20000, 2, false },
+        { 48000.0, 44100.0, 72000, 2, true },
     };
 
     for (const auto& c : conversions)
     {
         SCOPED_TRACE (juce::String (c.from) + " > " + juce::String (c.to) + ", " + juce::String (c.length) + " x "
-                      + juce::String (c.channels));
+                      + juce::String (c.channels) + (c.prepared ? ", prepared" : ""));
+
+        if (c.prepared)
+        {
+            cache.prepareForNextConversion();
+            cache.prepareForNextConversion();
+        }
+
         auto kept = decayingNoise (c.channels, c.length);
         auto fresh = kept;
         resampleBuffer (kept, c.from, c.to, cache);
