@@ -45,7 +45,9 @@ void renderBlock (DevuvuduzavAudioProcessor& processor, juce::AudioBuffer<float>
 }
 }
 
-static void BM_ProcessBlockSamplerPlaying (benchmark::State& state)
+// With the sampler playing; underHostLock takes the processor's callback lock around each
+// block, as the plug-in wrappers do.
+static void processBlockSamplerPlaying (benchmark::State& state, bool underHostLock)
 {
     DevuvuduzavAudioProcessor processor;
     processor.prepareToPlay (hostRate, blockSize);
@@ -75,7 +77,12 @@ static void BM_ProcessBlockSamplerPlaying (benchmark::State& state)
     // A note every 150 blocks keeps the 187-block kick sounding.
     for (auto _ : state)
     {
-        renderBlock (processor, block, blockIndex++ % 150 == 0 ? noteOn : silent);
+        auto& midi = blockIndex++ % 150 == 0 ? noteOn : silent;
+
+        if (underHostLock)
+            renderBlock (processor, block, midi);
+        else
+            processor.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
         benchmark::ClobberMemory();
     }
@@ -85,7 +92,17 @@ static void BM_ProcessBlockSamplerPlaying (benchmark::State& state)
 
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
+static void BM_ProcessBlockSamplerPlaying (benchmark::State& state)
+{
+    processBlockSamplerPlaying (state, false);
+}
 BENCHMARK (BM_ProcessBlockSamplerPlaying);
+
+static void BM_ProcessBlockSamplerPlayingUnderHostLock (benchmark::State& state)
+{
+    processBlockSamplerPlaying (state, true);
+}
+BENCHMARK (BM_ProcessBlockSamplerPlayingUnderHostLock);
 
 static void BM_ProcessBlockPreviewPlaying (benchmark::State& state)
 {

@@ -210,6 +210,14 @@ bool SectionableAudioTransportSource::hasStreamFinished() const
 
 void SectionableAudioTransportSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
+    // Stopped, a block is silence until start() clears the flag (under the lock), and the
+    // lock's other fields are not read: the idle preview costs the audio thread no lock.
+    if (stopped.load())
+    {
+        info.clearActiveBufferRegion();
+        return;
+    }
+
     const juce::ScopedLock sl (callbackLock);
 
     if (masterSource == nullptr || stopped)
