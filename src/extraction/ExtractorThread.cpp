@@ -148,7 +148,7 @@ bool Extractor::readRegion (juce::int64 from, juce::int64 to)
 
 void Extractor::runJob()
 {
-    const auto request = getParameters();
+    auto request = getParameters();
     const double sampleRate = fileSampleRate.load();
 
     ExtractionRegion region;
@@ -183,12 +183,13 @@ void Extractor::runJob()
         return;
     }
 
+    // The request is this job's own copy: its envelopes move into the extraction.
     extractKick (region.start, region.end, request.keepStartPosition, request.smoothRelease, request.stereo,
-                 request.mixEnabled, request.mixEnvelope,
-                 request.sensitivityEnabled, request.sensitivityEnvelope,
-                 request.noiseEnabled, request.noiseEnvelope,
-                 request.tonalEnabled, request.tonalEnvelope,
-                 request.pitchEnabled, request.pitchEnvelope,
-                 request.amplitudeEnabled, request.amplitudeEnvelope,
+                 request.mixEnabled, std::move (request.mixEnvelope),
+                 request.sensitivityEnabled, std::move (request.sensitivityEnvelope),
+                 request.noiseEnabled, std::move (request.noiseEnvelope),
+                 request.tonalEnabled, std::move (request.tonalEnvelope),
+                 request.pitchEnabled, std::move (request.pitchEnvelope),
+                 request.amplitudeEnabled, std::move (request.amplitudeEnvelope),
                  request.gainDecibels);
 }
