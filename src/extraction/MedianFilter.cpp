@@ -12,7 +12,8 @@
  #define ZAZIROVIR_MEDIAN_SSE 0
 #endif
 
-// Eight lanes where the compiler can build them for AVX2 and the processor has it.
+// Eight or sixteen lanes where the compiler can build them for AVX2 or AVX-512 and the
+// processor has it.
 #if ZAZIROVIR_MEDIAN_SSE && defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
  #define ZAZIROVIR_MEDIAN_AVX2 1
@@ -524,6 +525,119 @@ __attribute__ ((target ("avx2"))) void medianByRankSideBySide8 (const float* row
     }
 }
 
+// The same with sixteen lanes, where the processor has AVX-512: its comparisons give bit
+// masks, which select the lanes of a maximum or a count directly.
+__attribute__ ((target ("avx512f"))) inline __m512 rowAt (const float* rows, int i) noexcept
+{
+    return _mm512_loadu_ps (rows + static_cast<std::size_t> (i) * rowWidth);
+}
+
+__attribute__ ((target ("avx512f"))) inline __m512 flipSigns (__m512 x, __m512i sign) noexcept
+{
+    return _mm512_castsi512_ps (_mm512_xor_si512 (_mm512_castps_si512 (x), sign));
+}
+
+// _mm512_max_ps, written with every lane selected: GCC 12's unmasked form starts from an
+// undefined register and warns about it.
+__attribute__ ((target ("avx512f"))) inline __m512 maxOf (__m512 a, __m512 b) noexcept
+{
+    return _mm512_mask_max_ps (b, static_cast<__mmask16> (0xffff), a, b);
+}
+
+// The lanes' maxima with row r of the window, taking a value only where it is below its limit.
+__attribute__ ((target ("avx512f"))) inline __m512 takeBelow (__m512 best, const float* window, int r, __m512i sign,
+                                                             __m512 limit) noexcept
+{
+    const auto y = flipSigns (rowAt (window, r), sign);
+    return _mm512_mask_max_ps (best, _mm512_cmp_ps_mask (y, limit, _CMP_LT_OQ), best, y);
+}
+
+// Adds one to the lanes of count where row r of the window equals the median.
+__attribute__ ((target ("avx512f"))) inline __m512i countEqual (__m512i count, const float* window, int r,
+                                                               __m512 median) noexcept
+{
+    return _mm512_mask_add_epi32 (count, _mm512_cmp_ps_mask (rowAt (window, r), median, _CMP_EQ_OQ), count,
+                                  _mm512_set1_epi32 (1));
+}
+
+__attribute__ ((target ("avx512f"))) void medianByRankSideBySide16 (const float* rows, int numValues, int w, float* medians)
+{
+    constexpr std::size_t stride = rowWidth;
+    const int half = (w - 1) / 2;
+    const auto signBit = _mm512_set1_epi32 (static_cast<int> (0x80000000u));
+    const auto none = _mm512_set1_ps (-std::numeric_limits<float>::infinity());
+    const auto halves = _mm512_set1_epi32 (half);
+    const auto one = _mm512_set1_epi32 (1);
+
+    auto median = _mm512_loadu_ps (medians);
+    auto below = _mm512_setzero_si512(), atMost = _mm512_setzero_si512();
+
+    for (int r = 0; r < w; ++r)
+    {
+        below = _mm512_mask_add_epi32 (below, _mm512_cmp_ps_mask (rowAt (rows, r), median, _CMP_LT_OQ), below, one);
+        atMost = _mm512_mask_add_epi32 (atMost, _mm512_cmp_ps_mask (rowAt (rows, r), median, _CMP_LE_OQ), atMost, one);
+    }
+
+    for (int i = 1; i < numValues; ++i)
+    {
+        const auto leaving = rowAt (rows, i - 1);
+        const auto entering = rowAt (rows, i - 1 + w);
+        below = _mm512_mask_add_epi32 (below, _mm512_cmp_ps_mask (entering, median, _CMP_LT_OQ), below, one);
+        below = _mm512_mask_sub_epi32 (below, _mm512_cmp_ps_mask (leaving, median, _CMP_LT_OQ), below, one);
+        atMost = _mm512_mask_add_epi32 (atMost, _mm512_cmp_ps_mask (entering, median, _CMP_LE_OQ), atMost, one);
+        atMost = _mm512_mask_sub_epi32 (atMost, _mm512_cmp_ps_mask (leaving, median, _CMP_LE_OQ), atMost, one);
+
+        const __mmask16 down = _mm512_cmpgt_epi32_mask (below, halves);
+        const __mmask16 up = _mm512_cmple_epi32_mask (atMost, halves);
+        const auto sign = _mm512_maskz_mov_epi32 (up, signBit);
+        const auto limit = flipSigns (median, sign);
+        const float* window = rows + static_cast<std::size_t> (i) * stride;
+
+        auto best0 = none, best1 = none, best2 = none, best3 = none;
+        int r = 0;
+
+        for (; r + 4 <= w; r += 4)
+        {
+            best0 = takeBelow (best0, window, r, sign, limit);
+            best1 = takeBelow (best1, window, r + 1, sign, limit);
+            best2 = takeBelow (best2, window, r + 2, sign, limit);
+            best3 = takeBelow (best3, window, r + 3, sign, limit);
+        }
+
+        for (; r < w; ++r)
+            best0 = takeBelow (best0, window, r, sign, limit);
+
+        const auto found = flipSigns (maxOf (maxOf (best0, best1), maxOf (best2, best3)), sign);
+        median = _mm512_mask_mov_ps (median, static_cast<__mmask16> (down | up), found);
+
+        auto equal0 = _mm512_setzero_si512(), equal1 = _mm512_setzero_si512();
+
+        for (r = 0; r + 2 <= w; r += 2)
+        {
+            equal0 = countEqual (equal0, window, r, median);
+            equal1 = countEqual (equal1, window, r + 1, median);
+        }
+
+        for (; r < w; ++r)
+            equal0 = countEqual (equal0, window, r, median);
+
+        // A lane moves down or up, never both: below never exceeds atMost.
+        const auto count = _mm512_add_epi32 (equal0, equal1);
+        const auto newBelow = _mm512_mask_sub_epi32 (_mm512_mask_mov_epi32 (below, up, atMost), down, below, count);
+        const auto newAtMost = _mm512_mask_mov_epi32 (_mm512_mask_add_epi32 (atMost, up, atMost, count), down, below);
+        below = newBelow;
+        atMost = newAtMost;
+
+        _mm512_storeu_ps (medians + static_cast<std::size_t> (i) * stride, median);
+    }
+}
+
+bool hasAvx512() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx512f");
+    return available;
+}
+
 bool hasAvx2() noexcept
 {
     static const bool available = __builtin_cpu_supports ("avx2");
@@ -534,9 +648,9 @@ bool hasAvx2() noexcept
 
 void medianFilterSideBySide (const float* input, std::size_t inputStride, float* output, std::size_t outputStride,
                              int numSequences, int numValues, int windowLength, std::vector<float>& scratch,
-                             bool allowWideLanes)
+                             int widestLanes)
 {
-    juce::ignoreUnused (allowWideLanes);
+    juce::ignoreUnused (widestLanes);
 
     if (numValues <= 0 || numSequences <= 0)
         return;
@@ -581,8 +695,15 @@ void medianFilterSideBySide (const float* input, std::size_t inputStride, float*
         }
 
        #if ZAZIROVIR_MEDIAN_AVX2
-        if (allowWideLanes && hasAvx2())
-            medianByRankSideBySide8 (rows, numValues, w, medians);
+        if (widestLanes >= 16 && hasAvx512())
+        {
+            medianByRankSideBySide16 (rows, numValues, w, medians);
+        }
+        else if (widestLanes >= 8 && hasAvx2())
+        {
+            for (int lane = 0; lane < numSequences; lane += 8)
+                medianByRankSideBySide8 (rows + lane, numValues, w, medians + lane);
+        }
         else
        #endif
         {

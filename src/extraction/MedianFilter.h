@@ -16,13 +16,13 @@ void medianFilter (const float* input, int numValues, float* output, int windowL
 // The running median of up to maxSequencesSideBySide sequences of numValues values at once,
 // each with the results of medianFilter: value i of sequence s is input[i * inputStride + s],
 // its median goes to output[i * outputStride + s]. The sequences are stepped side by side in
-// SIMD lanes, without a branch that depends on the data; with allowWideLanes false the
-// 256-bit lanes are not used even where the processor has them (same results).
-constexpr int maxSequencesSideBySide = 8;
+// SIMD lanes, without a branch that depends on the data. widestLanes (4, 8 or 16) limits the
+// lanes of one instruction, where the processor has wider ones; the results are the same.
+constexpr int maxSequencesSideBySide = 16;
 
 void medianFilterSideBySide (const float* input, std::size_t inputStride, float* output, std::size_t outputStride,
                              int numSequences, int numValues, int windowLength, std::vector<float>& scratch,
-                             bool allowWideLanes = true);
+                             int widestLanes = maxSequencesSideBySide);
 
 // The odd window length that the running median uses for numValues values.
 int medianWindowLength (int numValues, int windowLength) noexcept;

@@ -23,7 +23,7 @@ float randomValue (juce::Random& random)
 }
 }
 
-// Up to eight sequences, in wide and in narrow lanes, read from and written to strided storage, as the separation lays out
+// Up to sixteen sequences, in lanes of every width, read from and written to strided storage, as the separation lays out
 // the bins of several frames and the frames of several bins: every sequence gets the
 // straightforward median of its own values, and nothing outside the sequences is written.
 TEST (MedianFilterSideBySide, EachSequenceGetsItsOwnMedian)
@@ -37,9 +37,9 @@ TEST (MedianFilterSideBySide, EachSequenceGetsItsOwnMedian)
         {
             for (int numSequences = 1; numSequences <= maxSequencesSideBySide; ++numSequences)
             {
-                for (const std::size_t stride : { std::size_t { 8 }, std::size_t { 11 } })
+                for (const std::size_t stride : { std::size_t { 16 }, std::size_t { 19 } })
                 {
-                    for (const bool wide : { true, false })
+                    for (const int lanes : { 16, 8, 4 })
                     {
                         std::vector<float> input (static_cast<std::size_t> (numValues) * stride);
 
@@ -48,7 +48,7 @@ TEST (MedianFilterSideBySide, EachSequenceGetsItsOwnMedian)
 
                         std::vector<float> output (static_cast<std::size_t> (numValues) * (stride + 1), 42.0f);
                         medianFilterSideBySide (input.data(), stride, output.data(), stride + 1, numSequences, numValues,
-                                                windowLength, scratch, wide);
+                                                windowLength, scratch, lanes);
 
                         for (int s = 0; s < numSequences; ++s)
                         {
@@ -62,7 +62,7 @@ TEST (MedianFilterSideBySide, EachSequenceGetsItsOwnMedian)
                             for (int i = 0; i < numValues; ++i)
                                 ASSERT_EQ (output[static_cast<std::size_t> (i) * (stride + 1) + static_cast<std::size_t> (s)], expected[static_cast<std::size_t> (i)])
                                     << numValues << " values, window " << windowLength << ", sequence " << s << " of " << numSequences << ", index " << i
-                                    << (wide ? ", wide" : ", narrow");
+                                    << ", " << lanes << " lanes";
                         }
 
                         for (std::size_t i = 0; i < output.size(); ++i)
