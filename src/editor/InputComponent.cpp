@@ -1,5 +1,7 @@
 #include "editor/InputComponent.h"
 
+#include "extraction/InputFileReaders.h"
+
 namespace
 {
 constexpr int edgeMarkerWidth = 10;
@@ -17,7 +19,7 @@ InputComponent::InputComponent (Theme& themeToUse)
       thumbnail (formatManager, thumbnailCache),
       theme (&themeToUse)
 {
-    formatManager.registerBasicFormats();
+    registerInputFormats (formatManager);
 
     xySlider.setBounds (getLocalBounds());
     xySlider.onChange = [this] { zoomChanged(); };

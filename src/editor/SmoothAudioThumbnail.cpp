@@ -1,5 +1,7 @@
 #include "editor/SmoothAudioThumbnail.h"
 
+#include "extraction/InputFileReaders.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -260,7 +262,13 @@ private:
             return;
 
         if (auto* stream = source->createInputStream())
+        {
             reader.reset (owner.formatManager.createReaderFor (std::unique_ptr<juce::InputStream> (stream)));
+
+            // A file the checks refuse is never read, here as anywhere else.
+            if (reader != nullptr && checkInputReader (*reader).isNotEmpty())
+                reader.reset();
+        }
     }
 
     // Reads the next block of thumbnail samples and hands it to the thumbnail; true once the

@@ -1,11 +1,13 @@
 #include "extraction/Extractor.h"
 
+#include "extraction/InputFileReaders.h"
+
 #include <exception>
 
 Extractor::Extractor()
     : juce::Thread ("Extractor")
 {
-    formatManager.registerBasicFormats();
+    registerInputFormats (formatManager);
     startThread();
 }
 

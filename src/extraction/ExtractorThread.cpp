@@ -1,5 +1,6 @@
 #include "extraction/ExtractionRegion.h"
 #include "extraction/Extractor.h"
+#include "extraction/InputFileReaders.h"
 
 void Extractor::extract (int startSample, int endSample, bool smoothRelease, bool stereo,
                          bool mixEnabled, Envelope mixEnvelope,
@@ -87,7 +88,7 @@ void Extractor::setFile (const juce::File& file)
 
     whileIdle ([this, &file]
     {
-        reader.reset (formatManager.createReaderFor (file));
+        reader = openInputFile (formatManager, file).reader;
 
         if (reader != nullptr)
             fileSampleRate = reader->sampleRate;

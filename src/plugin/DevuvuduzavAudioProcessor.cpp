@@ -1,28 +1,14 @@
 #include "plugin/DevuvuduzavAudioProcessor.h"
 
 #include "editor/DevuvuduzavAudioProcessorEditor.h"
+#include "extraction/InputFileReaders.h"
 #include "extraction/LevelScale.h"
 #include "plugin/MemoryAudioFormatReader.h"
 #include "plugin/SampSound.h"
 #include "plugin/SampVoice.h"
 
-#include <cmath>
-
 namespace
 {
-// Input files must state a plausible sample rate: the envelopes are rescaled by the ratio
-// of two files' rates, so a damaged header's rate would blow their tables up.
-constexpr double minimumInputSampleRate = 1000.0;
-constexpr double maximumInputSampleRate = 1000000.0;
-
-bool isUsableInput (const juce::AudioFormatReader& reader)
-{
-    return std::isfinite (reader.sampleRate)
-        && reader.sampleRate >= minimumInputSampleRate
-        && reader.sampleRate <= maximumInputSampleRate
-        && reader.lengthInSamples > 0;
-}
-
 // Envelope::scale, except that a table that would shrink below one entry keeps one
 // (a table of length 0 cannot be rendered).
 void scaleEnvelope (Envelope& envelope, double factor)
@@ -58,7 +44,7 @@ DevuvuduzavAudioProcessor::DevuvuduzavAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     extractor.addChangeListener (this);
-    formatManager.registerBasicFormats();
+    registerInputFormats (formatManager);
     initialiseDefaultEnvelopes();
 }
 
@@ -147,9 +133,9 @@ bool DevuvuduzavAudioProcessor::loadInputFile (const juce::File& file)
 
     suspendProcessing (true);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    auto reader = openInputFile (formatManager, file).reader;
 
-    if (reader == nullptr || ! isUsableInput (*reader))
+    if (reader == nullptr)
     {
         suspendProcessing (false);
         return false;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+// Opens input files through readers checked against what real recordings look like, so that
+// a damaged or crafted file is refused, with a short reason, before any sample is read.
+
+struct OpenedInputFile
+{
+    // Null when the file was refused.
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    // Why the file was refused, for the user ("could not read this file", "too many
+    // channels", ...); empty when it was opened.
+    juce::String refusal;
+};
+
+// Registers the formats that input files are read with.
+void registerInputFormats (juce::AudioFormatManager& formatManager);
+
+// Opens a file, or refuses it with a reason.
+OpenedInputFile openInputFile (juce::AudioFormatManager& formatManager, const juce::File& file);
+
+// Checks an open reader against the limits; returns the refusal, or an empty string.
+juce::String checkInputReader (const juce::AudioFormatReader& reader);
