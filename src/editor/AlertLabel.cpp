@@ -9,7 +9,16 @@ AlertLabel::AlertLabel (Theme themeToCopy)
 
 void AlertLabel::setText (const juce::String& newText)
 {
+    if (text == newText)
+        return;
+
     text = newText;
+    repaint();
+}
+
+void AlertLabel::enablementChanged()
+{
+    repaint();
 }
 
 void AlertLabel::paint (juce::Graphics& g)

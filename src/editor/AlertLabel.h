@@ -10,9 +10,11 @@ class AlertLabel : public juce::Component
 public:
     explicit AlertLabel (Theme themeToCopy);
 
+    void enablementChanged() override;
     void paint (juce::Graphics&) override;
 
-    // Stores the text; the owner repaints when it shows the label.
+    // A new text, like a change of enablement, repaints the label: a message that was
+    // replaced or switched off must not stay on screen.
     void setText (const juce::String& newText);
     const juce::String& getText() const noexcept { return text; }
 

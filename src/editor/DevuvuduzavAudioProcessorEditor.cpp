@@ -9,7 +9,7 @@ constexpr const char* sensitivityTooltip =
 constexpr const char* noiseTooltip = "Control the amount of noise-like signal to recover from the original.";
 constexpr const char* tonalityTooltip = "Control the amount of tonal signal to recover from the original.";
 constexpr const char* smoothReleaseTooltip = "Adds a few extra milliseconds of decay to avoid low end distortion.";
-constexpr const char* monoTooltip = "Enables stereo output.";
+constexpr const char* monoTooltip = "Makes the output mono.";
 constexpr const char* autoplayTooltip = "Enable to play the extraction result automatically after every change.";
 }
 

@@ -61,7 +61,6 @@ void DevuvuduzavAudioProcessorEditor::onExtractionFinished()
         statusLabel.setText ("failed", juce::dontSendNotification);
         alertLabel.setEnabled (true);
         alertLabel.setText (p.extractionMessage);
-        alertLabel.repaint();
         outputPlayButton.setEnabled (false);
         saveButton.setEnabled (false);
         fileDraggable.setEnabled (false);

@@ -3,6 +3,7 @@
 #include "editor/DebouncingTimer.h"
 #include "editor/InputMiddleMarkerComponent.h"
 #include "editor/InputStartMarkerComponent.h"
+#include "editor/ScreenPlacementWatcher.h"
 #include "editor/SmoothAudioThumbnail.h"
 #include "editor/Theme.h"
 #include "editor/XYSlider.h"
@@ -86,6 +87,10 @@ private:
     Theme* theme;
     bool highQuality = true;
     DebouncingTimer qualityTimer;
+
+    // Markers placed while the view is off screen are hidden; they are placed again as soon
+    // as the view, or anything it lies in, reaches the screen, moves or resizes.
+    ScreenPlacementWatcher placementWatcher { *this, [this] { placeMarkers(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputComponent)
 };

@@ -353,6 +353,7 @@ void OutputComponent::zoomSliderDoubleClicked (const juce::MouseEvent& e)
 
 void OutputComponent::selectEnvelope (EnvelopeComponent& editor)
 {
+    auto* previous = selectedEnvelope;
     selectedEnvelope->setSelected (false);
 
     for (auto* other : editors)
@@ -360,6 +361,10 @@ void OutputComponent::selectEnvelope (EnvelopeComponent& editor)
 
     editor.setSelected (true);
     selectedEnvelope = &editor;
+
+    // The labels move to the new editor: the old ones must not stay on screen.
+    if (previous != &editor)
+        repaint();
 }
 
 void OutputComponent::envelopeEdited()

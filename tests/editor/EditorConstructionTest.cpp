@@ -137,7 +137,7 @@ const ToggleCase toggleCases[] = {
       &Theme::amplitudeEnvelopeColor, 1, true },
     { "smoothRelease", &DevuvuduzavAudioProcessorEditor::smoothReleaseToggle, "smooth release",
       "Adds a few extra milliseconds of decay to avoid low end distortion.", nullptr, 0, false },
-    { "mono", &DevuvuduzavAudioProcessorEditor::monoToggle, "mono", "Enables stereo output.", nullptr, 0, true },
+    { "mono", &DevuvuduzavAudioProcessorEditor::monoToggle, "mono", "Makes the output mono.", nullptr, 0, true },
     { "autoplay", &DevuvuduzavAudioProcessorEditor::autoplayToggle, "autoplay",
       "Enable to play the extraction result automatically after every change.", nullptr, 0, true },
 };

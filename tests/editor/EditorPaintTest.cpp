@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "PaintTestHelpers.h"
+#include "RepaintRecorder.h"
 
 #include "support/MessageLoop.h"
 
@@ -123,6 +124,36 @@ TEST_F (EditorTest, AFailureShowsItsMessageBesideTheDisabledOutputControls)
     // A success hides the message again.
     deliverOutcome (true);
     EXPECT_FALSE (anyRed (paint_test::snapshot (*editor), alert));
+}
+
+TEST_F (EditorTest, AnOutcomeRepaintsTheAlertWhenItsMessageChangesOrGoes)
+{
+    struct Case
+    {
+        const char* name;
+        bool secondSucceeds;
+        const char* secondMessage;
+    };
+
+    const Case cases[] = {
+        { "a success after a failure", true, "" },
+        { "a failure with another message", false, "the file holds no audio" },
+    };
+
+    openEditor();
+    RepaintRecorder recorder (*editor);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        deliverOutcome (false, "the selected area is too short");
+        ASSERT_TRUE (editor->alertLabel.isEnabled());
+        recorder.clear();
+
+        deliverOutcome (c.secondSucceeds, c.secondMessage);
+
+        EXPECT_TRUE (recorder.repaintedAll (editor->alertLabel.getBounds()));
+    }
 }
 
 TEST_F (EditorTest, EditorShowsInARealWindow)

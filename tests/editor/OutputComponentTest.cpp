@@ -3,6 +3,7 @@
 #include "extraction/LevelScale.h"
 
 #include "PaintTestHelpers.h"
+#include "RepaintRecorder.h"
 #include "ViewTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -570,6 +571,24 @@ TEST (OutputComponentPaint, LabelsFollowTheSelectedEditor)
     EXPECT_TRUE (paint_test::pixelsMatch (image, labels (f.theme, "+6.0 dB"), { 300, 0, 100, 15 }));
     EXPECT_EQ (argbAt (image, 300, 43), 0xff909090u);
     EXPECT_EQ (argbAt (image, 300, 195), 0x99696969u);
+}
+
+TEST (OutputComponentPaint, ClickingAnotherEditorsHandleRepaintsTheLabels)
+{
+    KnownResult f;
+    RepaintRecorder recorder (f.view);
+    view_test::TestWindow window (recorder, 404, 200);
+    view_test::Mouse mouse (window);
+    const auto amplitudeHandle = view_test::centreOf (f.handle (OutputComponent::amplitudeEditor, 0));
+    ASSERT_EQ (amplitudeHandle, juce::Point<int> (242, 43));
+    recorder.clear();
+
+    mouse.click (f.view, amplitudeHandle);
+    ASSERT_TRUE (f.editor (OutputComponent::amplitudeEditor).isSelected());
+
+    // The label column, from the top line's box to the bottom line's: the mix labels go,
+    // the amplitude labels come.
+    EXPECT_TRUE (recorder.repaintedAll ({ 332, 0, 63, 200 }));
 }
 
 TEST (OutputComponentPaint, DisabledViewDrawsNothingAndNoResultOnlyTheZeroLine)

@@ -44,10 +44,11 @@ juce::ComponentPeer& TestWindow::getPeer() const
 void Mouse::send (juce::Component& component, juce::Point<int> position, juce::ModifierKeys buttons, int advanceMs)
 {
     time += advanceMs;
-    auto& peer = window.getPeer();
-    const auto inPeer = peer.getComponent().getLocalPoint (&component, position).toFloat();
-    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
-                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr) << "the mouse needs a component on the desktop";
+    const auto inPeer = peer->getComponent().getLocalPoint (&component, position).toFloat();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
 }
 
 void Mouse::moveTo (juce::Component& component, juce::Point<int> position)

@@ -17,6 +17,7 @@ public:
     ~TestWindow();
 
     juce::ComponentPeer& getPeer() const;
+    juce::Component& getHost() noexcept { return host; }
 
 private:
     juce::Component host;
@@ -29,7 +30,9 @@ private:
 class Mouse
 {
 public:
-    explicit Mouse (TestWindow& windowToUse) : window (windowToUse) {}
+    explicit Mouse (TestWindow& windowToUse) : window (windowToUse.getHost()) {}
+    // Any component that is on the desktop.
+    explicit Mouse (juce::Component& desktopComponent) : window (desktopComponent) {}
 
     void moveTo (juce::Component& component, juce::Point<int> position);
     void press (juce::Component& component, juce::Point<int> position);
@@ -44,7 +47,7 @@ public:
 private:
     void send (juce::Component& component, juce::Point<int> position, juce::ModifierKeys buttons, int advanceMs = 10);
 
-    TestWindow& window;
+    juce::Component& window;
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 

@@ -1,8 +1,13 @@
+#include "editor/AlertLabel.h"
 #include "editor/FileButton.h"
 #include "editor/FileDraggable.h"
 #include "editor/NumberBox.h"
 
+#include "RepaintRecorder.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 TEST (FileButton, ShowsTheFullPathOnlyForAFileThatExists)
 {
@@ -97,4 +102,38 @@ TEST (FileDraggable, ReportsEveryDragWithItsEvent)
     ASSERT_EQ (positions.size(), 2u);
     EXPECT_EQ (positions[0], juce::Point<float> (30.0f, 7.0f));
     EXPECT_EQ (positions[1], juce::Point<float> (40.0f, 9.0f));
+}
+
+TEST (AlertLabel, RepaintsItsAreaWhenItsTextOrEnablementChanges)
+{
+    struct Case
+    {
+        const char* name;
+        bool enabledBefore;
+        std::function<void (AlertLabel&, juce::Component& parent)> change;
+    };
+
+    const Case cases[] = {
+        { "a new text while shown", true, [] (AlertLabel& label, juce::Component&) { label.setText ("another message"); } },
+        { "disabled", true, [] (AlertLabel& label, juce::Component&) { label.setEnabled (false); } },
+        { "enabled", false, [] (AlertLabel& label, juce::Component&) { label.setEnabled (true); } },
+        { "its parent disabled", true, [] (AlertLabel&, juce::Component& parent) { parent.setEnabled (false); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Component parent;
+        parent.setSize (300, 60);
+        AlertLabel label { Theme() };
+        label.setBounds (20, 30, 200, 22);
+        label.setText ("the selected area is too short");
+        label.setEnabled (c.enabledBefore);
+        parent.addAndMakeVisible (label);
+        RepaintRecorder recorder (parent);
+
+        c.change (label, parent);
+
+        EXPECT_TRUE (recorder.repaintedAll (label.getBounds()));
+    }
 }
