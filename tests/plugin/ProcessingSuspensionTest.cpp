@@ -5,6 +5,22 @@
 
 #include <stdexcept>
 
+namespace
+{
+// A scope that a fault inside ends early.
+void holdAScopeThatThrows (ProcessingSuspension& suspension)
+{
+    try
+    {
+        const ProcessingSuspension::Scope failing (suspension);
+        throw std::runtime_error ("fault inside");
+    }
+    catch (const std::runtime_error&)
+    {
+    }
+}
+}
+
 TEST (ProcessingSuspensionTest, OnlyTheOutermostScopeResumesEvenWhenAScopeIsLeftByAnException)
 {
     DevuvuduzavAudioProcessor processor;
@@ -22,28 +38,12 @@ TEST (ProcessingSuspensionTest, OnlyTheOutermostScopeResumesEvenWhenAScopeIsLeft
         // The framework's flag alone would have been cleared by the inner resume.
         EXPECT_TRUE (processor.isSuspended());
 
-        try
-        {
-            const ProcessingSuspension::Scope failing (suspension);
-            throw std::runtime_error ("fault inside");
-        }
-        catch (const std::runtime_error&)
-        {
-        }
-
+        holdAScopeThatThrows (suspension);
         EXPECT_TRUE (processor.isSuspended());
     }
 
     EXPECT_FALSE (processor.isSuspended());
 
-    try
-    {
-        const ProcessingSuspension::Scope outermost (suspension);
-        throw std::runtime_error ("fault inside");
-    }
-    catch (const std::runtime_error&)
-    {
-    }
-
+    holdAScopeThatThrows (suspension);
     EXPECT_FALSE (processor.isSuspended());
 }
