@@ -50,6 +50,7 @@ DevuvuduzavAudioProcessorEditor::DevuvuduzavAudioProcessorEditor (DevuvuduzavAud
 
     audioProcessor.resultBroadcaster.addChangeListener (this);
     audioProcessor.stateBroadcaster.addChangeListener (this);
+    audioProcessor.refusalBroadcaster.addChangeListener (this);
 
     debounceTimer.callback = [this] { startExtraction(); };
 
@@ -141,6 +142,7 @@ DevuvuduzavAudioProcessorEditor::~DevuvuduzavAudioProcessorEditor()
 {
     audioProcessor.resultBroadcaster.removeChangeListener (this);
     audioProcessor.stateBroadcaster.removeChangeListener (this);
+    audioProcessor.refusalBroadcaster.removeChangeListener (this);
 }
 
 void DevuvuduzavAudioProcessorEditor::setUpEnvelopeToggle (PlainToggleButton& toggle, const juce::String& text,

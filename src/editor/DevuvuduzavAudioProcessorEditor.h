@@ -61,6 +61,8 @@ public:
     void onExtractionFinished();
     void refreshFromProcessor();
     void onFileLoaded();
+    // Shows in the bubble why the processor refused the last input file.
+    void showInputRefusal();
     void showBubbleMessage (const juce::String& text, juce::Rectangle<int> target);
     void dragResultOut();
     static juce::String makeBrandText();

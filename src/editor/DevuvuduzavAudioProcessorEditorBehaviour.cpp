@@ -11,6 +11,8 @@ void DevuvuduzavAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadc
         onExtractionFinished();
     else if (source == &audioProcessor.stateBroadcaster)
         refreshFromProcessor();
+    else if (source == &audioProcessor.refusalBroadcaster)
+        showInputRefusal();
 }
 
 void DevuvuduzavAudioProcessorEditor::startExtraction()
@@ -145,6 +147,13 @@ void DevuvuduzavAudioProcessorEditor::filesDropped (const juce::StringArray& fil
 
     if (audioProcessor.loadInputFile (juce::File (files[0])))
         onFileLoaded();
+    else
+        showInputRefusal();
+}
+
+void DevuvuduzavAudioProcessorEditor::showInputRefusal()
+{
+    showBubbleMessage (audioProcessor.inputRefusal, inputComponent.getBounds());
 }
 
 void DevuvuduzavAudioProcessorEditor::onFileLoaded()
@@ -178,6 +187,9 @@ void DevuvuduzavAudioProcessorEditor::showBubbleMessage (const juce::String& tex
 
     bubbleMessage = std::make_unique<juce::BubbleMessageComponent> (1000);
     addChildComponent (*bubbleMessage);
+
+    // The bubble's only way to give its text to accessibility clients.
+    bubbleMessage->setTitle (text);
 
     juce::AttributedString attributedText;
     attributedText.append (text, juce::Font (16.0f));

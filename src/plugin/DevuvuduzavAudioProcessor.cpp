@@ -4,11 +4,17 @@
 #include "extraction/InputFileReaders.h"
 #include "extraction/LevelScale.h"
 #include "plugin/MemoryAudioFormatReader.h"
+#include "plugin/ReadAheadAudioFormatReader.h"
 #include "plugin/SampSound.h"
 #include "plugin/SampVoice.h"
 
+const juce::String DevuvuduzavAudioProcessor::unreadableFileRefusal ("could not read this file");
+
 namespace
 {
+// How long starting the preview waits for the read-ahead of a long compressed input.
+constexpr int prefillTimeoutMs = 500;
+
 // Envelope::scale, except that a table that would shrink below one entry keeps one
 // (a table of length 0 cannot be rendered).
 void scaleEnvelope (Envelope& envelope, double factor)
@@ -128,40 +134,168 @@ bool DevuvuduzavAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 //==============================================================================
 bool DevuvuduzavAudioProcessor::loadInputFile (const juce::File& file)
 {
+    // A cancelled dialog: nothing to load, nothing to say.
     if (file.getFullPathName().isEmpty())
-        return false;
-
-    suspendProcessing (true);
-
-    auto reader = openInputFile (formatManager, file).reader;
-
-    if (reader == nullptr)
     {
-        suspendProcessing (false);
+        inputRefusal.clear();
         return false;
     }
 
-    reader = MemoryAudioFormatReader::makeRealtimeReader (std::move (reader));
-    const auto fileSampleRate = reader->sampleRate;
-    auto newReaderSource = std::make_unique<SectionableAudioFormatReaderSource> (reader.release(), true);
+    // Opening and decoding run while the host still plays: only the swap suspends it.
+    std::unique_ptr<SectionableAudioFormatReaderSource> newReaderSource;
 
-    // The preview lets go of the old source before it is deleted.
-    transportSource.setSource (newReaderSource.get(), fileSampleRate);
-    readerSource = std::move (newReaderSource);
-    inputFilePath = file.getFullPathName();
+    try
+    {
+        newReaderSource = openPreviewSource (file);
+    }
+    catch (...)
+    {
+        // A reader that throws, or no memory for the decoded copy: refused like any
+        // unreadable file.
+        newReaderSource.reset();
+        inputRefusal = unreadableFileRefusal;
+    }
 
-    handleInputFileLoaded();
+    if (newReaderSource == nullptr)
+        return false;
 
-    suspendProcessing (false);
+    ReplacedInput replaced;
+
+    try
+    {
+        installInput (std::move (newReaderSource), file, replaced);
+        handleInputFileLoaded();
+    }
+    catch (...)
+    {
+        restoreInput (replaced);
+        inputRefusal = unreadableFileRefusal;
+        return false;
+    }
+
+    inputRefusal.clear();
     return true;
+}
+
+std::unique_ptr<SectionableAudioFormatReaderSource> DevuvuduzavAudioProcessor::openPreviewSource (const juce::File& file)
+{
+    auto opened = openInputFile (formatManager, file);
+
+    if (opened.reader == nullptr)
+    {
+        inputRefusal = opened.refusal;
+        return {};
+    }
+
+    auto reader = MemoryAudioFormatReader::makeRealtimeReader (std::move (opened.reader), largestDecodedInput);
+
+    if (! MemoryAudioFormatReader::readsWithoutDecoding (*reader))
+    {
+        if (! readAheadThread.isThreadRunning())
+            readAheadThread.startThread();
+
+        reader = std::make_unique<ReadAheadAudioFormatReader> (std::move (reader), readAheadThread);
+    }
+
+    return std::make_unique<SectionableAudioFormatReaderSource> (reader.release(), true);
+}
+
+void DevuvuduzavAudioProcessor::installInput (std::unique_ptr<SectionableAudioFormatReaderSource> newReaderSource,
+                                              const juce::File& file, ReplacedInput& replaced)
+{
+    auto envelopes = getEnvelopes();
+
+    for (size_t i = 0; i < envelopes.size(); ++i)
+        replaced.envelopes[i] = *envelopes[i];
+
+    replaced.path = inputFilePath;
+    replaced.selectionStart = selectionStart;
+    replaced.selectionEnd = selectionEnd;
+    replaced.inputLoaded = inputLoaded;
+    replaced.engineFileRate = extractor.getFileSampleRate();
+    auto newPath = file.getFullPathName();
+
+    const ProcessingSuspension::Scope suspended (suspension);
+
+    // The preview lets go of the old source before it is replaced.
+    transportSource.setSource (newReaderSource.get(), newReaderSource->getAudioFormatReader()->sampleRate);
+
+    // Nothing below throws.
+    replaced.installed = true;
+    replaced.readerSource = std::move (readerSource);
+    readerSource = std::move (newReaderSource);
+    inputFilePath = std::move (newPath);
+    replaced.extractionOutput = std::move (extractionOutputBuffer);
+    replaced.playback = std::move (playbackBuffer);
+    replaced.hadSound = synth.getNumSounds() > 0;
+}
+
+void DevuvuduzavAudioProcessor::restoreInput (ReplacedInput& replaced) noexcept
+{
+    if (! replaced.installed)
+        return;
+
+    {
+        const ProcessingSuspension::Scope suspended (suspension);
+
+        try
+        {
+            if (replaced.readerSource != nullptr)
+                transportSource.setSource (replaced.readerSource.get(),
+                                           replaced.readerSource->getAudioFormatReader()->sampleRate);
+            else
+                transportSource.setSource (nullptr, 0.0);
+        }
+        catch (...)
+        {
+            // Detaching allocates nothing: the preview never keeps a source that goes.
+            transportSource.setSource (nullptr, 0.0);
+        }
+
+        readerSource = std::move (replaced.readerSource);
+        extractionOutputBuffer = std::move (replaced.extractionOutput);
+        playbackBuffer = std::move (replaced.playback);
+
+        if (replaced.hadSound && synth.getNumSounds() == 0)
+        {
+            try
+            {
+                synth.addSound (new SampSound());
+            }
+            catch (...)
+            {
+            }
+        }
+    }
+
+    inputFilePath = std::move (replaced.path);
+    selectionStart = replaced.selectionStart;
+    selectionEnd = replaced.selectionEnd;
+    inputLoaded = replaced.inputLoaded;
+
+    auto envelopes = getEnvelopes();
+
+    for (size_t i = 0; i < envelopes.size(); ++i)
+        *envelopes[i] = std::move (replaced.envelopes[i]);
+
+    // The engine goes back to the previous file; without one it keeps the refused file's
+    // reader, which no request reaches while no input is loaded.
+    try
+    {
+        extractor.setFileSampleRate (replaced.engineFileRate);
+
+        if (readerSource != nullptr)
+            extractor.setFile (juce::File (inputFilePath));
+    }
+    catch (...)
+    {
+    }
 }
 
 void DevuvuduzavAudioProcessor::handleInputFileLoaded()
 {
     if (readerSource == nullptr)
         return;
-
-    suspendProcessing (true);
 
     const auto& reader = *readerSource->getAudioFormatReader();
     const auto newRate = reader.sampleRate;
@@ -176,17 +310,19 @@ void DevuvuduzavAudioProcessor::handleInputFileLoaded()
     extractor.setFileSampleRate (newRate);
     extractor.setFile (juce::File (inputFilePath));
 
-    extractionOutputBuffer = juce::AudioBuffer<float>();
-    playbackBuffer = juce::AudioBuffer<float>();
-    synth.clearSounds();
+    {
+        // The audio callback reads the result and the sampler.
+        const ProcessingSuspension::Scope suspended (suspension);
+        extractionOutputBuffer = juce::AudioBuffer<float>();
+        playbackBuffer = juce::AudioBuffer<float>();
+        synth.clearSounds();
+    }
 
     inputLoaded = true;
 
     const auto first150ms = static_cast<juce::int64> (newRate * 150.0 / 1000.0);
     selectionStart = 0;
     selectionEnd = static_cast<int> (juce::jmin (reader.lengthInSamples - 1, first150ms));
-
-    suspendProcessing (false);
 
     stateBroadcaster.sendChangeMessage();
     startExtraction();
@@ -206,36 +342,37 @@ void DevuvuduzavAudioProcessor::startExtraction()
 
 void DevuvuduzavAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    suspendProcessing (true);
-
-    const auto status = extractor.getStatus();
-    extractionSucceeded = status.success;
-    extractionMessage = status.message;
-
-    if (status.success)
     {
-        extractionOutputBuffer = extractor.getResult();
-        playbackBuffer = extractor.getResampledResult();
-        analysedRegionBuffer = extractor.getAnalysedRegion();
+        const ProcessingSuspension::Scope suspended (suspension);
 
-        // An empty table cannot be rendered; a successful result is never empty, but if
-        // one were, the envelopes keep their length.
-        if (const auto length = extractionOutputBuffer.getNumSamples(); length > 0)
-            for (auto* envelope : getEnvelopes())
-                resizeEnvelope (*envelope, length);
+        const auto status = extractor.getStatus();
+        extractionSucceeded = status.success;
+        extractionMessage = status.message;
 
-        synth.clearVoices();
-        synth.addVoice (new SampVoice (playbackBuffer));
-        synth.clearSounds();
-        synth.addSound (new SampSound());
+        if (status.success)
+        {
+            extractionOutputBuffer = extractor.getResult();
+            playbackBuffer = extractor.getResampledResult();
+            analysedRegionBuffer = extractor.getAnalysedRegion();
+
+            // An empty table cannot be rendered; a successful result is never empty, but if
+            // one were, the envelopes keep their length.
+            if (const auto length = extractionOutputBuffer.getNumSamples(); length > 0)
+                for (auto* envelope : getEnvelopes())
+                    resizeEnvelope (*envelope, length);
+
+            synth.clearVoices();
+            synth.addVoice (new SampVoice (playbackBuffer));
+            synth.clearSounds();
+            synth.addSound (new SampSound());
+        }
+        else
+        {
+            synth.clearVoices();
+            synth.clearSounds();
+        }
     }
-    else
-    {
-        synth.clearVoices();
-        synth.clearSounds();
-    }
 
-    suspendProcessing (false);
     resultBroadcaster.sendChangeMessage();
 }
 
@@ -254,6 +391,13 @@ void DevuvuduzavAudioProcessor::playOutput()
 void DevuvuduzavAudioProcessor::playInputSelection()
 {
     stopOutput();
+
+    // A long compressed input is read ahead: have the selection's start ready, as the audio
+    // thread plays silence rather than wait for it.
+    if (readerSource != nullptr)
+        if (auto* readAhead = dynamic_cast<ReadAheadAudioFormatReader*> (readerSource->getAudioFormatReader()))
+            readAhead->prefill (selectionStart, prefillTimeoutMs);
+
     transportSource.setSection (selectionStart, selectionEnd);
     transportSource.start();
 }

@@ -2,6 +2,8 @@
 
 #include "extraction/Envelope.h"
 #include "extraction/Extractor.h"
+#include "plugin/ProcessingSuspension.h"
+#include "plugin/MemoryAudioFormatReader.h"
 #include "plugin/SampSynthesiser.h"
 #include "plugin/SectionableAudioFormatReaderSource.h"
 #include "plugin/SectionableAudioTransportSource.h"
@@ -49,7 +51,10 @@ public:
 
     //==============================================================================
     // Input loading, extraction requests and auditioning (message thread).
+    // False when the file was refused, with the reason in inputRefusal; then nothing changed.
     bool loadInputFile (const juce::File& file);
+    // The open dialog's result: loads it, and announces a refusal on refusalBroadcaster.
+    void loadChosenInputFile (const juce::File& file);
     void handleInputFileLoaded();
     void startExtraction();
     void playOutput();
@@ -82,6 +87,8 @@ public:
     juce::ChangeBroadcaster resultBroadcaster;
     // Announces that an input file or a saved state was loaded.
     juce::ChangeBroadcaster stateBroadcaster;
+    // Announces that the file chosen in the open dialog was refused.
+    juce::ChangeBroadcaster refusalBroadcaster;
 
     // The analysed input region and the kick at the file's rate, as the last successful
     // extraction left them, and the kick at the host's rate that the sampler plays.
@@ -117,12 +124,21 @@ public:
     bool playOutputOnChange = true;
     double lastSampleRate = 44100.0;
     juce::String inputFilePath;
+    // Why the last input file was refused ("could not read this file", "too many
+    // channels", ...); empty after a file was loaded.
+    juce::String inputRefusal;
+    static const juce::String unreadableFileRefusal;
 
     // The last extraction status taken over.
     bool extractionSucceeded = false;
     juce::String extractionMessage;
 
     juce::AudioFormatManager formatManager;
+    // Compressed inputs of more samples than this (over all channels) are not decoded into
+    // memory but read ahead on readAheadThread.
+    juce::int64 largestDecodedInput = MemoryAudioFormatReader::maximumDecodedSamples;
+    // Declared before the reader source: its read-ahead must not outlive the thread.
+    juce::TimeSliceThread readAheadThread { "zazirovir read-ahead" };
     std::unique_ptr<SectionableAudioFormatReaderSource> readerSource;
     SectionableAudioTransportSource transportSource;
     std::unique_ptr<juce::FileChooser> fileChooser;
@@ -137,6 +153,31 @@ private:
     }
 
     void initialiseDefaultEnvelopes();
+
+    // What loading a file replaces, kept until the load has finished so that a fault
+    // part-way through can put it back.
+    struct ReplacedInput
+    {
+        bool installed = false;
+        std::unique_ptr<SectionableAudioFormatReaderSource> readerSource;
+        juce::String path;
+        int selectionStart = 0, selectionEnd = 0;
+        bool inputLoaded = false;
+        std::array<Envelope, 6> envelopes;
+        double engineFileRate = 0.0;
+        juce::AudioBuffer<float> extractionOutput, playback;
+        bool hadSound = false;
+    };
+
+    // Opens a file for the preview, so that the audio thread reads only memory: decoded into
+    // memory, or read ahead on a background thread. Null with inputRefusal set when refused.
+    std::unique_ptr<SectionableAudioFormatReaderSource> openPreviewSource (const juce::File& file);
+    void installInput (std::unique_ptr<SectionableAudioFormatReaderSource> newReaderSource, const juce::File& file,
+                       ReplacedInput& replaced);
+    void restoreInput (ReplacedInput& replaced) noexcept;
+
+    // Every suspension of processing goes through a scope of this.
+    ProcessingSuspension suspension { *this };
 
     // Saved state.
     static void addValueChild (juce::XmlElement& parent, const juce::String& tag, bool value);

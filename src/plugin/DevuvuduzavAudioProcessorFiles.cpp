@@ -58,7 +58,14 @@ void DevuvuduzavAudioProcessor::chooseInputFileAndLoad()
                                                        getAudioFileWildcard(), true, false, nullptr);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [this] (const juce::FileChooser& chooser) { loadInputFile (chooser.getResult()); });
+                              [this] (const juce::FileChooser& chooser) { loadChosenInputFile (chooser.getResult()); });
+}
+
+void DevuvuduzavAudioProcessor::loadChosenInputFile (const juce::File& file)
+{
+    // The editor, if one is open, shows the reason; a cancelled dialog has none.
+    if (! loadInputFile (file) && inputRefusal.isNotEmpty())
+        refusalBroadcaster.sendChangeMessage();
 }
 
 void DevuvuduzavAudioProcessor::chooseOutputFileAndSave()

@@ -203,8 +203,6 @@ void DevuvuduzavAudioProcessor::setStateInformation (const void* data, int sizeI
     if (state == nullptr || state->getTagName() != "PARAMETERS")
         return;
 
-    suspendProcessing (true);
-
     try
     {
         applyState (*state);
@@ -216,8 +214,6 @@ void DevuvuduzavAudioProcessor::setStateInformation (const void* data, int sizeI
         // What was applied before the fault stays.
         stateErrorMessage = badStateMessage;
     }
-
-    suspendProcessing (false);
 }
 
 void DevuvuduzavAudioProcessor::applyState (const juce::XmlElement& state)
@@ -232,6 +228,9 @@ void DevuvuduzavAudioProcessor::applyState (const juce::XmlElement& state)
     // A file that cannot be opened leaves the previous input in place; the load goes on.
     if (path.isNotEmpty() && isOpenableInputPath (path))
         loadInputFile (juce::File (path));
+
+    // After the file: its load suspends only for its own swap, not while it decodes.
+    const ProcessingSuspension::Scope suspended (suspension);
 
     selectionStart = readInt (getRequired (state, "SLIDERSTARTSAMPLE"));
     selectionEnd = readInt (getRequired (state, "SLIDERENDSAMPLE"));

@@ -38,21 +38,23 @@ bool MemoryAudioFormatReader::readSamples (int* const* destChannels, int numDest
     return true;
 }
 
-std::unique_ptr<juce::AudioFormatReader> MemoryAudioFormatReader::makeRealtimeReader (
-    std::unique_ptr<juce::AudioFormatReader> reader)
+bool MemoryAudioFormatReader::readsWithoutDecoding (const juce::AudioFormatReader& reader)
 {
-    if (reader == nullptr)
+    const auto& format = reader.getFormatName();
+    return format == "WAV file" || format == "AIFF file" || dynamic_cast<const MemoryAudioFormatReader*> (&reader) != nullptr;
+}
+
+std::unique_ptr<juce::AudioFormatReader> MemoryAudioFormatReader::makeRealtimeReader (
+    std::unique_ptr<juce::AudioFormatReader> reader, juce::int64 maximumSamples)
+{
+    if (reader == nullptr || readsWithoutDecoding (*reader))
         return reader;
 
     const auto& format = reader->getFormatName();
-
-    if (format == "WAV file" || format == "AIFF file")
-        return reader;
-
     const auto length = reader->lengthInSamples;
     const auto channels = static_cast<juce::int64> (reader->numChannels);
 
-    if (length <= 0 || channels <= 0 || length * channels > maximumDecodedSamples)
+    if (length <= 0 || channels <= 0 || length * channels > maximumSamples)
         return reader;
 
     juce::AudioBuffer<float> decoded (static_cast<int> (channels), static_cast<int> (length));

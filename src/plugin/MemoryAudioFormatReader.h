@@ -14,13 +14,18 @@ public:
                       juce::int64 startSampleInFile, int numSamples) override;
 
     // The largest decoded copy, in samples over all channels (256 MB of floats); longer
-    // files are read from their decoder.
+    // files stay with their decoder.
     static constexpr juce::int64 maximumDecodedSamples = juce::int64 { 1 } << 26;
 
-    // Returns a reader whose reads do not allocate: the given one for uncompressed files
-    // (and for files too long to decode), else a decoded copy. A failed decode keeps the
-    // given reader.
-    static std::unique_ptr<juce::AudioFormatReader> makeRealtimeReader (std::unique_ptr<juce::AudioFormatReader> reader);
+    // Returns a reader whose reads do not allocate: the given one for uncompressed files,
+    // else a decoded copy when the file has at most maximumSamples samples over all its
+    // channels. A longer file or a failed decode keeps the given reader.
+    static std::unique_ptr<juce::AudioFormatReader> makeRealtimeReader (std::unique_ptr<juce::AudioFormatReader> reader,
+                                                                        juce::int64 maximumSamples = maximumDecodedSamples);
+
+    // True when reading the reader neither allocates nor runs a decoder: the uncompressed
+    // formats' readers and decoded copies.
+    static bool readsWithoutDecoding (const juce::AudioFormatReader& reader);
 
 private:
     juce::AudioBuffer<float> samples;

@@ -397,20 +397,79 @@ TEST_F (EditorTest, AFileThatCannotBeReadChangesNothing)
     const auto broken = folder.getFile ("broken.wav");
     ASSERT_TRUE (broken.replaceWithText ("not audio at all"));
 
-    for (const auto& path : { broken.getFullPathName(), folder.getFile ("missing.wav").getFullPathName(),
-                              juce::String ("relative/kick.wav"), juce::String() })
+    const auto selection = std::make_pair (processor->selectionStart, processor->selectionEnd);
+    const auto resultLength = processor->extractionOutputBuffer.getNumSamples();
+    ASSERT_GT (resultLength, 0);
+
+    // The bubble says why a file was refused; a path that names no file says nothing.
+    const struct
     {
+        juce::String path;
+        const char* bubble;
+    } drops[] = {
+        { broken.getFullPathName(), "could not read this file" },
+        { folder.getFile ("missing.wav").getFullPathName(), "could not read this file" },
+        { "relative/kick.wav", nullptr },
+        { {}, nullptr },
+    };
+
+    for (const auto& [path, bubble] : drops)
+    {
+        SCOPED_TRACE (path);
+        editor->bubbleMessage.reset();
         EXPECT_TRUE (editor->isInterestedInFileDrag (juce::StringArray (path)));
         editor->filesDropped (juce::StringArray (path), 0, 0);
 
-        EXPECT_EQ (processor->inputFilePath, kick.getFullPathName()) << path;
-        EXPECT_EQ (editor->fileButton.getButtonText(), kick.getFullPathName()) << path;
-        EXPECT_EQ (editor->statusLabel.getText(), "finished") << path;
-        EXPECT_FALSE (editor->debounceTimer.isTimerRunning()) << path;
+        EXPECT_EQ (processor->inputFilePath, kick.getFullPathName());
+        EXPECT_EQ (editor->fileButton.getButtonText(), kick.getFullPathName());
+        EXPECT_EQ (editor->statusLabel.getText(), "finished");
+        EXPECT_FALSE (editor->debounceTimer.isTimerRunning());
+        EXPECT_EQ (std::make_pair (processor->selectionStart, processor->selectionEnd), selection);
+        EXPECT_EQ (editor->inputComponent.getStart(), selection.first);
+        EXPECT_EQ (editor->inputComponent.getEnd(), selection.second);
+        EXPECT_EQ (processor->extractionOutputBuffer.getNumSamples(), resultLength);
+        EXPECT_TRUE (editor->outputPlayButton.isEnabled());
+
+        if (bubble == nullptr)
+        {
+            EXPECT_EQ (editor->bubbleMessage, nullptr);
+        }
+        else
+        {
+            ASSERT_NE (editor->bubbleMessage, nullptr);
+            EXPECT_EQ (editor->bubbleMessage->getTitle(), bubble);
+            EXPECT_TRUE (editor->bubbleMessage->isVisible());
+        }
     }
 
     editor->filesDropped ({}, 0, 0);
     EXPECT_EQ (processor->inputFilePath, kick.getFullPathName());
+}
+
+TEST_F (EditorTest, AFileRefusedInTheOpenDialogSaysWhyInABubble)
+{
+    openEditor();
+    const auto kick = dropKickAndWaitForResult();
+    ASSERT_TRUE (waitForIdleEngine());
+
+    const auto broken = folder.getFile ("broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("not audio at all"));
+    editor_testing::ChangeCounter refusals (processor->refusalBroadcaster);
+
+    // The dialog's result arrives without the editor: it hears of the refusal from the processor.
+    processor->loadChosenInputFile (broken);
+    ASSERT_TRUE (refusals.waitForMoreThan (0));
+    ASSERT_NE (editor->bubbleMessage, nullptr);
+    EXPECT_EQ (editor->bubbleMessage->getTitle(), "could not read this file");
+    EXPECT_EQ (processor->inputFilePath, kick.getFullPathName());
+    EXPECT_EQ (editor->fileButton.getButtonText(), kick.getFullPathName());
+
+    // A cancelled dialog is no refusal, whatever was refused before.
+    auto* shown = editor->bubbleMessage.get();
+    processor->loadChosenInputFile (juce::File());
+    testing_support::runMessageLoopFor (200);
+    EXPECT_EQ (refusals.getCount(), 1);
+    EXPECT_EQ (editor->bubbleMessage.get(), shown);
 }
 
 //==============================================================================

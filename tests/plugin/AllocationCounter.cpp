@@ -1,6 +1,6 @@
 // Replaces the global allocation functions of the test program, so that a test can count
-// the allocations of the audio path. Besides operator new, malloc and its siblings are
-// replaced as well: the framework's buffers allocate with malloc directly.
+// the allocations of the audio path, or make one of them fail. Besides operator new, malloc
+// and its siblings are replaced as well: the framework's buffers allocate with malloc directly.
 
 #include "AllocationCounter.h"
 
@@ -20,15 +20,28 @@ namespace
 thread_local bool counting = false;
 thread_local long count = 0;
 
+thread_local long newsUntilFailure = 0; // 0: no failure armed
+thread_local bool failed = false;
+
 inline void noteAllocation() noexcept
 {
     if (counting)
         ++count;
 }
 
+void failIfArmed()
+{
+    if (newsUntilFailure > 0 && --newsUntilFailure == 0)
+    {
+        failed = true;
+        throw std::bad_alloc();
+    }
+}
+
 void* allocate (std::size_t size)
 {
     noteAllocation();
+    failIfArmed();
 
     if (auto* pointer = __libc_malloc (size == 0 ? 1 : size))
         return pointer;
@@ -39,6 +52,7 @@ void* allocate (std::size_t size)
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
     noteAllocation();
+    failIfArmed();
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
 
@@ -65,6 +79,22 @@ ScopedAllocationCount::~ScopedAllocationCount()
 long ScopedAllocationCount::getCount() const noexcept
 {
     return count;
+}
+
+ScopedAllocationFailure::ScopedAllocationFailure (long failingAllocation)
+{
+    failed = false;
+    newsUntilFailure = failingAllocation;
+}
+
+ScopedAllocationFailure::~ScopedAllocationFailure()
+{
+    newsUntilFailure = 0;
+}
+
+bool ScopedAllocationFailure::hasFailed() const noexcept
+{
+    return failed;
 }
 }
 

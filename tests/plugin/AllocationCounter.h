@@ -15,4 +15,19 @@ public:
 
     long getCount() const noexcept;
 };
+
+// Makes the calling thread's n-th allocation through operator new, counted from the
+// construction of an object of this class, throw std::bad_alloc (once), as an exhausted
+// heap would. malloc and its siblings are left alone: the framework does not check them.
+class ScopedAllocationFailure
+{
+public:
+    explicit ScopedAllocationFailure (long failingAllocation);
+    ~ScopedAllocationFailure();
+
+    ScopedAllocationFailure (const ScopedAllocationFailure&) = delete;
+    ScopedAllocationFailure& operator= (const ScopedAllocationFailure&) = delete;
+
+    bool hasFailed() const noexcept;
+};
 }

@@ -1,6 +1,8 @@
 #include "AllocationCounter.h"
 #include "PluginTestSupport.h"
 
+#include "plugin/ReadAheadAudioFormatReader.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -43,6 +45,9 @@ struct Scenario
     double hostRate, fileRate;
     bool fileBeforePrepare; // a state loaded before the host activates the plug-in
     const char* fileName = "kick.wav";
+    // Lowers the processor's limit for decoding into memory, so that a small file takes
+    // the read-ahead of long compressed inputs; 0 keeps the shipped limit.
+    juce::int64 largestDecodedInput = 0;
 };
 
 void PrintTo (const Scenario& scenario, std::ostream* stream)
@@ -68,8 +73,13 @@ TEST_P (ProcessBlockAllocationTest, AllocatesNothingWhileThePreviewAndTheSampler
     if (! scenario.fileBeforePrepare)
         processor.prepareToPlay (scenario.hostRate, blockSize);
 
+    if (scenario.largestDecodedInput > 0)
+        processor.largestDecodedInput = scenario.largestDecodedInput;
+
     ASSERT_TRUE (loadAndWaitForResult (processor, file));
     ASSERT_TRUE (waitForIdleEngine (processor));
+    EXPECT_EQ (dynamic_cast<ReadAheadAudioFormatReader*> (processor.readerSource->getAudioFormatReader()) != nullptr,
+               scenario.largestDecodedInput > 0);
 
     if (scenario.fileBeforePrepare)
     {
@@ -156,5 +166,8 @@ INSTANTIATE_TEST_SUITE_P (AudioThreadAllocationTest, ProcessBlockAllocationTest,
                                              // The compressed formats' decoders allocate while they read.
                                              Scenario { "flac", 48000.0, 44100.0, false, "kick.flac" },
                                              Scenario { "aiff", 48000.0, 44100.0, false, "kick.aiff" },
-                                             Scenario { "ogg", 48000.0, 44100.0, false, "kick.ogg" }),
+                                             Scenario { "ogg", 48000.0, 44100.0, false, "kick.ogg" },
+                                             // Too long to decode into memory: read ahead instead.
+                                             Scenario { "flacReadAhead", 48000.0, 44100.0, false, "kick.flac", 1000 },
+                                             Scenario { "oggReadAhead", 44100.0, 96000.0, true, "kick.ogg", 1000 }),
                           [] (const auto& info) { return std::string (info.param.name); });

@@ -1,5 +1,6 @@
 #include "PluginTestSupport.h"
 
+#include "plugin/ReadAheadAudioFormatReader.h"
 #include "plugin/SampVoice.h"
 
 #include <gtest/gtest.h>
@@ -289,4 +290,27 @@ TEST_F (ProcessorAuditionTest, StopOutputCutsTheKick)
 
     expectStretches (first, { { 0, blockSize, Kind::kick, 0 } });
     expectStretches (second, { { 0, blockSize, Kind::silence } });
+}
+
+TEST_F (ProcessorAuditionTest, ALongCompressedInputIsReadAheadAndPlaysFromTheSelectionAtOnce)
+{
+    // Ten seconds, and a selection far beyond what the read-ahead buffers from the start.
+    const auto input = makeRamp (2, 441000);
+    const auto file = writeAudioFile (folder, "ramp.flac", input, 44100.0);
+    processor.largestDecodedInput = 100000;
+    ASSERT_TRUE (loadAndWaitForResult (processor, file));
+    ASSERT_TRUE (waitForIdleEngine (processor));
+    ASSERT_NE (dynamic_cast<ReadAheadAudioFormatReader*> (processor.readerSource->getAudioFormatReader()), nullptr);
+
+    for (const int start : { 400000, 2000 })
+    {
+        SCOPED_TRACE (start);
+        processor.selectionStart = start;
+        processor.selectionEnd = start + 20000;
+        processor.playInputSelection();
+
+        const auto preview = renderBlocks (4);
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_TRUE (samplesMatch (preview, channel, 0, 4 * blockSize, input, channel, start, 1.0e-5f));
+    }
 }

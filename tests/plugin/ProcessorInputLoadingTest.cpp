@@ -1,80 +1,110 @@
 #include "PluginTestSupport.h"
+#include "ProcessorSnapshot.h"
+#include "StateTestSupport.h"
 
+#include "plugin/MemoryAudioFormatReader.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <stdexcept>
 
 using namespace plugin_testing;
 
 namespace
 {
-std::vector<int> positionsOf (const Envelope& envelope)
+// What the probe format's readers do, and what they saw.
+struct ProbeBehaviour
 {
-    std::vector<int> positions;
-    for (const auto& segment : envelope.segments)
-        positions.push_back (segment.x);
-    return positions;
-}
+    bool throwWhileOpening = false;
+    bool throwWhileReading = false;
+    const juce::AudioProcessor* watched = nullptr;
+    std::atomic<int> reads { 0 };
+    std::atomic<int> readsWhileSuspended { 0 };
+};
 
-std::vector<Envelope*> envelopesOf (DevuvuduzavAudioProcessor& processor)
-{
-    return { &processor.mixEnvelope, &processor.sensitivityEnvelope, &processor.noiseEnvelope,
-             &processor.tonalEnvelope, &processor.pitchEnvelope, &processor.amplitudeEnvelope };
-}
+constexpr float probeLevel = 0.5f;
 
-// Everything that loading a file may change.
-struct Snapshot
+// A reader of made-up ".probe" files holding a constant. Its format is not one the preview
+// reads directly, so loading decodes it; it notes whether processing was suspended at each
+// read, and can throw as a damaged stream or an exhausted heap would.
+class ProbeReader : public juce::AudioFormatReader
 {
-    explicit Snapshot (DevuvuduzavAudioProcessor& p)
-        : path (p.inputFilePath), start (p.selectionStart), end (p.selectionEnd), source (p.readerSource.get()),
-          fileRate (p.extractor.getFileSampleRate()), engineHasReader (p.extractor.hasReader()),
-          outputSamples (p.extractionOutputBuffer.getNumSamples()), playbackSamples (p.playbackBuffer.getNumSamples()),
-          regionSamples (p.analysedRegionBuffer.getNumSamples()), voices (p.synth.getNumVoices()),
-          sounds (p.synth.getNumSounds()), succeeded (p.extractionSucceeded), message (p.extractionMessage),
-          suspended (p.isSuspended())
+public:
+    ProbeReader (juce::InputStream* stream, ProbeBehaviour& behaviourToUse)
+        : juce::AudioFormatReader (stream, "probe file"), behaviour (behaviourToUse)
     {
-        for (auto* envelope : envelopesOf (p))
+        sampleRate = 44100.0;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        numChannels = 2;
+        lengthInSamples = 44100;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        ++behaviour.reads;
+
+        if (behaviour.watched != nullptr && behaviour.watched->isSuspended())
+            ++behaviour.readsWhileSuspended;
+
+        if (behaviour.throwWhileReading)
+            throw std::runtime_error ("damaged stream");
+
+        clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
+                                           numSamples, lengthInSamples);
+
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destChannels[c] != nullptr && numSamples > 0)
+                juce::FloatVectorOperations::fill (reinterpret_cast<float*> (destChannels[c]) + startOffsetInDestBuffer,
+                                                   probeLevel, numSamples);
+
+        return true;
+    }
+
+private:
+    ProbeBehaviour& behaviour;
+};
+
+class ProbeFormat : public juce::AudioFormat
+{
+public:
+    explicit ProbeFormat (ProbeBehaviour& behaviourToUse)
+        : juce::AudioFormat ("probe file", ".probe"), behaviour (behaviourToUse)
+    {
+    }
+
+    juce::Array<int> getPossibleSampleRates() override { return { 44100 }; }
+    juce::Array<int> getPossibleBitDepths() override { return { 32 }; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+    {
+        if (behaviour.throwWhileOpening)
         {
-            envelopePositions.push_back (positionsOf (*envelope));
-            envelopeLengths.push_back (envelope->getLength());
+            if (deleteStreamIfOpeningFails)
+                delete stream;
+
+            throw std::bad_alloc();
         }
+
+        return new ProbeReader (stream, behaviour);
     }
 
-    void expectUnchangedIn (DevuvuduzavAudioProcessor& p) const
+    using juce::AudioFormat::createWriterFor;
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override
     {
-        const Snapshot now (p);
-        EXPECT_EQ (now.path, path);
-        EXPECT_EQ (now.start, start);
-        EXPECT_EQ (now.end, end);
-        EXPECT_EQ (now.source, source);
-        EXPECT_EQ (now.fileRate, fileRate);
-        EXPECT_EQ (now.engineHasReader, engineHasReader);
-        EXPECT_EQ (now.outputSamples, outputSamples);
-        EXPECT_EQ (now.playbackSamples, playbackSamples);
-        EXPECT_EQ (now.regionSamples, regionSamples);
-        EXPECT_EQ (now.voices, voices);
-        EXPECT_EQ (now.sounds, sounds);
-        EXPECT_EQ (now.succeeded, succeeded);
-        EXPECT_EQ (now.message, message);
-        EXPECT_EQ (now.suspended, suspended);
-        EXPECT_EQ (now.envelopePositions, envelopePositions);
-        EXPECT_EQ (now.envelopeLengths, envelopeLengths);
+        return nullptr;
     }
 
-    juce::String path;
-    int start, end;
-    const void* source;
-    double fileRate;
-    bool engineHasReader;
-    int outputSamples, playbackSamples, regionSamples, voices, sounds;
-    bool succeeded;
-    juce::String message;
-    bool suspended;
-    std::vector<std::vector<int>> envelopePositions;
-    std::vector<int> envelopeLengths;
+private:
+    ProbeBehaviour& behaviour;
 };
 
 class ProcessorInputLoadingTest : public ::testing::Test
@@ -314,29 +344,47 @@ TEST_F (ProcessorInputLoadingTest, AFileThatCannotBeUsedChangesNothing)
         ASSERT_EQ (reader->sampleRate, 1.0);
     }
 
-    const std::pair<const char*, juce::File> badFiles[] = {
-        { "an empty path", juce::File() },
-        { "a missing file", folder.getFile ("missing.wav") },
-        { "a folder", folder.getFolder() },
-        { "garbage", garbage },
-        { "no samples", empty },
-        { "a rate of 1 Hz", absurdRate },
+    // The reason the user is given; null: some reason, whichever check refuses the file.
+    const std::string unreadable ("could not read this file");
+    const struct
+    {
+        const char* what;
+        juce::File file;
+        const char* refusal;
+    } badFiles[] = {
+        { "an empty path", juce::File(), "" }, // a cancelled dialog: nothing to say
+        { "a missing file", folder.getFile ("missing.wav"), unreadable.c_str() },
+        { "a folder", folder.getFolder(), unreadable.c_str() },
+        { "garbage", garbage, unreadable.c_str() },
+        { "no samples", empty, nullptr },
+        { "a rate of 1 Hz", absurdRate, nullptr },
     };
 
     ChangeCounter loaded (processor.stateBroadcaster), results (processor.resultBroadcaster);
     const Snapshot before (processor);
 
-    for (const auto& [what, file] : badFiles)
+    for (const auto& [what, file, refusal] : badFiles)
     {
         SCOPED_TRACE (what);
+        processor.inputRefusal = "left from before";
         EXPECT_FALSE (processor.loadInputFile (file));
         before.expectUnchangedIn (processor);
+
+        if (refusal != nullptr)
+            EXPECT_EQ (processor.inputRefusal, juce::String (refusal));
+        else
+            EXPECT_TRUE (processor.inputRefusal.isNotEmpty() && processor.inputRefusal != "left from before");
     }
 
     testing_support::runMessageLoopFor (300);
     EXPECT_EQ (loaded.getCount(), 0);
     EXPECT_EQ (results.getCount(), 0);
     EXPECT_FALSE (processor.extractor.isBusy() || processor.extractor.isWorkPending());
+
+    // A file that loads leaves no reason behind.
+    ASSERT_TRUE (processor.loadInputFile (good));
+    EXPECT_TRUE (processor.inputRefusal.isEmpty());
+    waitForIdleEngine (processor);
 }
 
 TEST_F (ProcessorInputLoadingTest, LoadingWhileAnExtractionRunsWaitsForItThenRequestsTheNewFile)
@@ -372,4 +420,92 @@ TEST_F (ProcessorInputLoadingTest, LoadingWhileAnExtractionRunsWaitsForItThenReq
     EXPECT_LE (processor.analysedRegionBuffer.getNumSamples(), 7200);
     for (auto* envelope : envelopesOf (processor))
         EXPECT_EQ (envelope->getLength(), processor.extractionOutputBuffer.getNumSamples());
+}
+
+TEST_F (ProcessorInputLoadingTest, AFileWhoseLoadingThrowsIsRefusedAndProcessingGoesOn)
+{
+    processor.prepareToPlay (44100.0, 512);
+    const auto ramp = makeRamp (2, 44100);
+    ASSERT_TRUE (loadAndWaitForResult (processor, writeAudioFile (folder, "ramp.wav", ramp, 44100.0)));
+    ASSERT_TRUE (waitForIdleEngine (processor));
+    const auto kick = makeConstant (2, 3000, 0.9f);
+    takeOverResult (processor, kick, kick);
+    processor.selectionStart = 1000;
+    processor.selectionEnd = 30000;
+
+    ProbeBehaviour behaviour;
+    processor.formatManager.registerFormat (new ProbeFormat (behaviour), false);
+    const auto probe = folder.getFile ("damaged.probe");
+    ASSERT_TRUE (probe.replaceWithText ("probe"));
+
+    const struct
+    {
+        const char* what;
+        bool whileOpening, whileReading;
+    } faults[] = {
+        { "throws while opening", true, false },
+        { "throws while decoding", false, true },
+    };
+
+    ChangeCounter loaded (processor.stateBroadcaster), results (processor.resultBroadcaster);
+    const Snapshot before (processor);
+
+    for (const auto& fault : faults)
+    {
+        SCOPED_TRACE (fault.what);
+        behaviour.throwWhileOpening = fault.whileOpening;
+        behaviour.throwWhileReading = fault.whileReading;
+        behaviour.reads = 0;
+
+        bool result = true;
+        EXPECT_NO_THROW (result = processor.loadInputFile (probe));
+        EXPECT_FALSE (result);
+        EXPECT_EQ (processor.inputRefusal, "could not read this file");
+        EXPECT_EQ (behaviour.reads > 0, fault.whileReading);
+        before.expectUnchangedIn (processor);
+    }
+
+    // A saved state that names such a file: no exception reaches the host, the input stays
+    // and the rest of the state is applied.
+    auto state = state_testing::xmlOf (state_testing::blobOf (processor));
+    ASSERT_NE (state, nullptr);
+    state->getChildByName ("INPUTFILEPATH")->setAttribute ("value", probe.getFullPathName());
+    state->getChildByName ("SLIDERSTARTSAMPLE")->setAttribute ("value", 2000);
+    EXPECT_NO_THROW (state_testing::load (processor, *state));
+    EXPECT_TRUE (processor.stateErrorMessage.isEmpty());
+    EXPECT_EQ (processor.inputFilePath, before.path);
+    EXPECT_EQ (processor.readerSource.get(), before.source);
+    EXPECT_EQ (processor.selectionStart, 2000);
+    EXPECT_FALSE (processor.isSuspended());
+    ASSERT_TRUE (waitForIdleEngine (processor));
+    EXPECT_EQ (results.getCount(), 1); // the state's own extraction, of the ramp
+    EXPECT_EQ (loaded.getCount(), 1);
+
+    // The preview still plays the previous input: processing runs, from the old source.
+    processor.selectionStart = 1000;
+    processor.playInputSelection();
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    juce::MidiBuffer midi;
+    renderLikeHost (processor, block, midi);
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_TRUE (samplesMatch (block, channel, 0, 512, ramp, channel, 1000, 1.0e-5f));
+}
+
+TEST_F (ProcessorInputLoadingTest, ACompressedFileIsDecodedWhileProcessingGoesOn)
+{
+    ProbeBehaviour behaviour;
+    behaviour.watched = &processor;
+    processor.formatManager.registerFormat (new ProbeFormat (behaviour), false);
+    const auto probe = folder.getFile ("constant.probe");
+    ASSERT_TRUE (probe.replaceWithText ("probe"));
+
+    ASSERT_TRUE (processor.loadInputFile (probe));
+
+    // Decoded into memory on loading, and never while the host was held silent.
+    EXPECT_NE (dynamic_cast<MemoryAudioFormatReader*> (processor.readerSource->getAudioFormatReader()), nullptr);
+    EXPECT_GT (behaviour.reads.load(), 0);
+    EXPECT_EQ (behaviour.readsWhileSuspended.load(), 0);
+    EXPECT_FALSE (processor.isSuspended());
+    waitForIdleEngine (processor);
 }
