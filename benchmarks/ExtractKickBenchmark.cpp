@@ -10,7 +10,7 @@ Envelope makeEnvelope (double minValue, double maxValue, std::vector<EnvelopeSeg
 {
     Envelope envelope;
     envelope.set (44100, minValue, maxValue, points);
-    envelope.scale (44100.0 / sampleRate);
+    envelope.scale (sampleRate / 44100.0);
     return envelope;
 }
 

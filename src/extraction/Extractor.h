@@ -132,8 +132,8 @@ private:
     // One job of the thread's loop: reads the requested region and runs the extraction.
     void runJob();
     void whileIdle (const std::function<void()>& change);
-    // Reads file samples [from, to) into inputBuffer under readerLock; false without a
-    // reader or when the reader fails.
+    // Reads file samples [from, to) into inputBuffer under readerLock, with non-finite samples
+    // silenced; false without a reader or when the reader fails.
     bool readRegion (juce::int64 from, juce::int64 to);
 
     std::atomic<bool> workPending { false };

@@ -1,6 +1,7 @@
 #include "extraction/ExtractionRegion.h"
 #include "extraction/Extractor.h"
 #include "extraction/InputFileReaders.h"
+#include "extraction/NonFiniteSamples.h"
 
 void Extractor::extract (int startSample, int endSample, bool smoothRelease, bool stereo,
                          bool mixEnabled, Envelope mixEnvelope,
@@ -144,7 +145,11 @@ bool Extractor::readRegion (juce::int64 from, juce::int64 to)
     if (length == 0)
         return true;
 
-    return reader->read (&inputBuffer, 0, length, from, true, true);
+    if (! reader->read (&inputBuffer, 0, length, from, true, true))
+        return false;
+
+    silenceNonFiniteSamples (inputBuffer, 0, length);
+    return true;
 }
 
 void Extractor::runJob()

@@ -4,11 +4,6 @@
 
 namespace
 {
-// The envelopes are rescaled by the ratio of two files' rates, so a damaged header's rate
-// would blow their tables up.
-constexpr double minimumSampleRate = 1000.0;
-constexpr double maximumSampleRate = 1000000.0;
-
 constexpr unsigned int maximumChannels = 64;
 }
 
@@ -19,8 +14,8 @@ void registerInputFormats (juce::AudioFormatManager& formatManager)
 
 juce::String checkInputReader (const juce::AudioFormatReader& reader)
 {
-    if (! std::isfinite (reader.sampleRate) || reader.sampleRate < minimumSampleRate
-        || reader.sampleRate > maximumSampleRate)
+    if (! std::isfinite (reader.sampleRate) || reader.sampleRate < lowestInputSampleRate
+        || reader.sampleRate > highestInputSampleRate)
         return "unsupported sample rate";
 
     if (reader.numChannels == 0)

@@ -16,6 +16,11 @@ struct OpenedInputFile
     juce::String refusal;
 };
 
+// The rates an input file may have. The envelopes keep their durations across files, so
+// their tables grow with the rate, and a damaged header's rate would blow them up.
+constexpr double lowestInputSampleRate = 1000.0;
+constexpr double highestInputSampleRate = 1000000.0;
+
 // Registers the formats that input files are read with.
 void registerInputFormats (juce::AudioFormatManager& formatManager);
 

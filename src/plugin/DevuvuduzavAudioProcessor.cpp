@@ -15,20 +15,27 @@ namespace
 // How long starting the preview waits for the read-ahead of a long compressed input.
 constexpr int prefillTimeoutMs = 500;
 
-// Envelope::scale, except that a table that would shrink below one entry keeps one
-// (a table of length 0 cannot be rendered).
+// Envelope::scale, except that a table keeps at least one entry (a table of length 0 cannot
+// be rendered) and no more than a saved state may hold. Only a state's tables, set for its
+// own file but read with one of a lower rate (or none), can outlast the longest result; the
+// next file's rate must not stretch them past what the processor can load again.
 void scaleEnvelope (Envelope& envelope, double factor)
 {
-    if (static_cast<double> (envelope.getLength()) * factor >= 1.0)
+    constexpr auto longest = DevuvuduzavAudioProcessor::maximumStateEnvelopeLength;
+    const auto scaledLength = static_cast<double> (envelope.getLength()) * factor;
+
+    if (scaledLength >= 1.0 && scaledLength <= longest)
     {
         envelope.scale (factor);
         return;
     }
 
-    for (auto& segment : envelope.segments)
-        segment.x = static_cast<int> (segment.x * factor);
+    const auto length = scaledLength < 1.0 ? 1 : longest;
 
-    envelope.values.assign (1, 0.0);
+    for (auto& segment : envelope.segments)
+        segment.x = static_cast<int> (juce::jmin (segment.x * factor, static_cast<double> (length - 1)));
+
+    envelope.values.assign (static_cast<size_t> (length), 0.0);
     envelope.clampSegments();
     envelope.sortSegments();
     envelope.render();
@@ -300,8 +307,8 @@ void DevuvuduzavAudioProcessor::handleInputFileLoaded()
     const auto& reader = *readerSource->getAudioFormatReader();
     const auto newRate = reader.sampleRate;
 
-    // Previous rate over the new one, as the envelopes have always been carried over.
-    const auto factor = extractor.getFileSampleRate() / newRate;
+    // New rate over the previous one: every breakpoint keeps its time, every table its duration.
+    const auto factor = newRate / extractor.getFileSampleRate();
 
     for (auto* envelope : getEnvelopes())
         scaleEnvelope (*envelope, factor);

@@ -2,8 +2,9 @@
 
 #include "extraction/Envelope.h"
 #include "extraction/Extractor.h"
-#include "plugin/ProcessingSuspension.h"
+#include "extraction/InputFileReaders.h"
 #include "plugin/MemoryAudioFormatReader.h"
+#include "plugin/ProcessingSuspension.h"
 #include "plugin/SampSynthesiser.h"
 #include "plugin/SectionableAudioFormatReaderSource.h"
 #include "plugin/SectionableAudioTransportSource.h"
@@ -40,7 +41,7 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -75,11 +76,16 @@ public:
     juce::File getSaveDialogStartFile() const;
 
     // The longest envelope table a saved state may ask for; a longer one fails the load
-    // instead of allocating without bound. 4,000,000 entries (32 MB a table) are more than
-    // twice the longest result the engine makes at the highest input rate that loads (a
-    // 1.5 s selection and its release at 1 MHz), and more than the default tables rescaled
-    // for the lowest rate (44100 x 44.1).
-    static constexpr int maximumStateEnvelopeLength = 4000000;
+    // instead of allocating without bound. The envelopes keep their durations across files,
+    // so no table outlasts the 1 s defaults or the longest result. The engine analyses at
+    // most 1.55 s (a 1.5 s selection whose end may snap 50 ms on). The half-periods it tracks
+    // cover that at most and the release adds at most four means of the last two: 3 x 1.55 s,
+    // which the averaging after the onset less than doubles. A single half-period found
+    // counts twice, and with its release makes six equal ones. So no result is longer than
+    // 6 x 1.55 s = 9.3 s: 9,300,000 entries at the highest input rate (74 MB a table).
+    static constexpr int longestResultMilliseconds = 6 * (1500 + 50);
+    static constexpr int maximumStateEnvelopeLength
+        = static_cast<int> (longestResultMilliseconds * (highestInputSampleRate / 1000.0));
     static const juce::String badStateMessage;
 
     //==============================================================================

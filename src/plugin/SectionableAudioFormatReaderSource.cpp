@@ -1,5 +1,7 @@
 #include "plugin/SectionableAudioFormatReaderSource.h"
 
+#include "extraction/NonFiniteSamples.h"
+
 SectionableAudioFormatReaderSource::SectionableAudioFormatReaderSource (juce::AudioFormatReader* sourceReader,
                                                                         bool deleteReaderWhenThisIsDeleted)
     : juce::AudioFormatReaderSource (sourceReader, deleteReaderWhenThisIsDeleted)
@@ -17,7 +19,10 @@ void SectionableAudioFormatReaderSource::getNextAudioBlock (const juce::AudioSou
     const auto toRead = static_cast<int> (juce::jlimit<juce::int64> (0, info.numSamples, sectionEnd - position));
 
     if (toRead > 0)
+    {
         getAudioFormatReader()->read (info.buffer, info.startSample, toRead, position, true, true);
+        silenceNonFiniteSamples (*info.buffer, info.startSample, toRead);
+    }
 
     if (toRead < info.numSamples)
         info.buffer->clear (info.startSample + toRead, info.numSamples - toRead);

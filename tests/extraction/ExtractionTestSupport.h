@@ -13,7 +13,7 @@ namespace extraction_testing
 using testing_support::ChangeCounter;
 
 // A request as the processor makes it, with its default envelopes laid out for 44.1 kHz and
-// rescaled to the file's rate.
+// rescaled to the file's rate, keeping their times.
 struct Request
 {
     int startSample = 0;
@@ -49,7 +49,7 @@ struct Request
         request.pitch.set (44100, -1.0, 1.0, { { 18, 0.0, 0.0 }, { 733, 0.0, 0.0 }, { 5985, 0.0, 0.0 } });
         request.amplitude.set (44100, 0.0, 1.0, { { 18, level, 0.0 }, { 733, level, 0.0 }, { 5985, level, 0.0 } });
 
-        const double factor = 44100.0 / sampleRate;
+        const double factor = sampleRate / 44100.0;
         for (auto* envelope : { &request.mix, &request.sensitivity, &request.noise, &request.tonal, &request.pitch,
                                 &request.amplitude })
             envelope->scale (factor);

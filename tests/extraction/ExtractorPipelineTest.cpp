@@ -268,6 +268,72 @@ TEST_F (EngineWithFile, OptionsShapeTheResult)
     EXPECT_NEAR (extractor.getResampledResult().getNumSamples(), 0.18 * 48000.0, 1.0);
 }
 
+TEST_F (EngineWithFile, NonFiniteInputSamplesCountAsSilence)
+{
+    // A float file of a stereo kick (the hit 100 ms in) with NaN, +Inf and -Inf before the hit,
+    // in it, in its tail and in the margin read after the selection; and the same file with
+    // those samples silent.
+    constexpr double rate = 44100.0;
+    testing_support::SyntheticKick kick;
+    kick.sampleRate = rate;
+    kick.numChannels = 2;
+    kick.lengthSeconds = 1.2;
+    kick.snare = true;
+
+    std::vector<int> positions;
+    for (const double seconds : { 0.07, 0.1, 0.2, 0.5, 0.85, 0.89 })
+        positions.push_back (static_cast<int> (seconds * rate));
+
+    const auto files = testing_support::writeNonFiniteFiles (folder, testing_support::makeSyntheticKick (kick), positions, rate);
+    ASSERT_TRUE (files.damaged.existsAsFile() && files.silenced.existsAsFile());
+
+    {
+        // The damaged file does hold them.
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (files.damaged));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> read (2, static_cast<int> (reader->lengthInSamples));
+        ASSERT_TRUE (reader->read (&read, 0, read.getNumSamples(), 0, true, true));
+        ASSERT_FALSE (isFinite (read));
+    }
+
+    struct Extraction
+    {
+        ExtractionStatus status;
+        juce::AudioBuffer<float> analysed, result, resampled;
+    };
+
+    const auto extract = [this] (const juce::File& file, int start, int end)
+    {
+        open (file);
+        const auto status = run (Request::defaults (sampleRate, start, end));
+        return Extraction { status, extractor.getAnalysedRegion(), extractor.getResult(), extractor.getResampledResult() };
+    };
+
+    extractor.setHostSampleRate (48000.0);
+
+    // The 0.82 s selection from 50 ms in; a selection that starts on a damaged sample; the
+    // longest selection, over all of them.
+    const std::pair<double, double> selections[] = { { 0.05, 0.87 }, { 0.1, 0.4 }, { 0.0, 1.5 } };
+
+    for (const auto& [from, to] : selections)
+    {
+        SCOPED_TRACE (juce::String (from) + " s to " + juce::String (to) + " s");
+        const auto start = static_cast<int> (from * rate), end = static_cast<int> (to * rate);
+        const auto silenced = extract (files.silenced, start, end);
+        ASSERT_TRUE (silenced.status.success) << silenced.status.message;
+
+        const auto damaged = extract (files.damaged, start, end);
+        EXPECT_TRUE (damaged.status.success) << damaged.status.message;
+        EXPECT_TRUE (buffersEqual (damaged.analysed, silenced.analysed));
+        EXPECT_TRUE (buffersEqual (damaged.result, silenced.result));
+        EXPECT_TRUE (buffersEqual (damaged.resampled, silenced.resampled));
+        EXPECT_TRUE (isFinite (damaged.result));
+        EXPECT_TRUE (isFinite (damaged.resampled));
+    }
+}
+
 TEST_F (EngineWithFile, TinySelectionsEndWithAStatus)
 {
     // Selections of a few samples whose end can snap to a far zero crossing.

@@ -110,7 +110,8 @@ bool loadAndWaitForResult (DevuvuduzavAudioProcessor& processor, const juce::Fil
         const auto actual = buffer.getSample (channel, from + i);
         const auto expected = reference.getSample (referenceChannel, referenceFrom + i);
 
-        if (std::abs (actual - expected) > tolerance)
+        // Written so that a NaN on either side is a mismatch.
+        if (! (std::abs (actual - expected) <= tolerance))
             return ::testing::AssertionFailure() << "sample " << from + i << " of channel " << channel << " is "
                                                  << actual << ", expected " << expected << " (reference sample "
                                                  << referenceFrom + i << ")";
@@ -126,7 +127,7 @@ bool loadAndWaitForResult (DevuvuduzavAudioProcessor& processor, const juce::Fil
         return ::testing::AssertionFailure() << "range " << from << "+" << count << " is outside the buffer";
 
     for (int i = from; i < from + count; ++i)
-        if (std::abs (buffer.getSample (channel, i) - value) > tolerance)
+        if (! (std::abs (buffer.getSample (channel, i) - value) <= tolerance))
             return ::testing::AssertionFailure() << "sample " << i << " of channel " << channel << " is "
                                                  << buffer.getSample (channel, i) << ", expected " << value;
 

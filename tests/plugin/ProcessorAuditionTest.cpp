@@ -314,3 +314,54 @@ TEST_F (ProcessorAuditionTest, ALongCompressedInputIsReadAheadAndPlaysFromTheSel
             EXPECT_TRUE (samplesMatch (preview, channel, 0, 4 * blockSize, input, channel, start, 1.0e-5f));
     }
 }
+
+TEST (ProcessorPreview, NonFiniteInputSamplesPlayAsSilence)
+{
+    // A float file holding NaN, +Inf and -Inf, previewed at another host rate (through the
+    // resampler), against the same file with those samples silent.
+    testing_support::TemporaryFolder folder;
+    testing_support::SyntheticKick kick;
+    kick.numChannels = 2;
+    kick.lengthSeconds = 0.5;
+    kick.leadInSeconds = 0.01;
+    const auto files = testing_support::writeNonFiniteFiles (folder, testing_support::makeSyntheticKick (kick),
+                                                             { 0, 300, 301, 302, 5000, 12000, 12001 }, kick.sampleRate);
+    ASSERT_TRUE (files.damaged.existsAsFile() && files.silenced.existsAsFile());
+
+    constexpr int numBlocks = 30;
+    juce::AudioBuffer<float> streams[2];
+    int index = 0;
+
+    for (const auto& file : { files.damaged, files.silenced })
+    {
+        DevuvuduzavAudioProcessor processor;
+        processor.prepareToPlay (48000.0, blockSize);
+        ASSERT_TRUE (processor.loadInputFile (file));
+        processor.selectionStart = 0;
+        processor.selectionEnd = 13000;
+        processor.playInputSelection();
+
+        auto& stream = streams[index++];
+        stream.setSize (2, numBlocks * blockSize);
+        juce::AudioBuffer<float> block (2, blockSize);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            block.clear();
+            renderLikeHost (processor, block, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                stream.copyFrom (channel, b * blockSize, block, channel, 0, blockSize);
+        }
+
+        EXPECT_FALSE (processor.transportSource.isPlaying()) << "the selection did not play to its end";
+        waitForIdleEngine (processor);
+    }
+
+    // The selection was heard, and sample for sample as its silent version.
+    EXPECT_GT (streams[1].getMagnitude (0, streams[1].getNumSamples()), 0.1f);
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_TRUE (samplesMatch (streams[0], channel, 0, streams[0].getNumSamples(), streams[1], channel, 0, 0.0f));
+}

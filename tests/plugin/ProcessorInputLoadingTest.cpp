@@ -125,10 +125,11 @@ TEST_F (ProcessorInputLoadingTest, TheFirstFileRescalesTheEnvelopesSelects150msA
     const auto file = writeKickFile (folder, "kick48.wav", 48000.0, 1.0);
     ASSERT_TRUE (processor.loadInputFile (file));
 
-    // Scaled by the previous rate over the new one: 44100 / 48000.
-    EXPECT_EQ (positionsOf (processor.mixEnvelope), (std::vector<int> { 0, 931, 1903, 2836 }));
+    // Scaled by the new rate over the previous one, 48000 / 44100: the breakpoints keep
+    // their times (23, 47 and 70 ms) and the tables their second.
+    EXPECT_EQ (positionsOf (processor.mixEnvelope), (std::vector<int> { 0, 1103, 2255, 3360 }));
     for (auto* envelope : envelopesOf (processor))
-        EXPECT_EQ (envelope->getLength(), 40516);
+        EXPECT_EQ (envelope->getLength(), 48000);
 
     EXPECT_TRUE (processor.inputLoaded);
     EXPECT_EQ (processor.inputFilePath, file.getFullPathName());
@@ -156,17 +157,17 @@ TEST_F (ProcessorInputLoadingTest, TheFirstFileRescalesTheEnvelopesSelects150msA
     EXPECT_FALSE (request.pitchEnabled);
     EXPECT_FALSE (request.amplitudeEnabled);
     EXPECT_EQ (positionsOf (request.mixEnvelope), positionsOf (processor.mixEnvelope));
-    EXPECT_EQ (request.noiseEnvelope.getLength(), 40516);
+    EXPECT_EQ (request.noiseEnvelope.getLength(), 48000);
     EXPECT_EQ (request.gainDecibels, -3.0);
 
-    // A second file at 44100 Hz, before the first result came back, scales by 48000 / 44100.
+    // A second file at 44100 Hz, before the first result came back, scales by 44100 / 48000.
     const auto second = writeKickFile (folder, "kick44.wav", 44100.0, 1.0);
     ASSERT_TRUE (processor.loadInputFile (second));
-    const auto back = 48000.0 / 44100.0;
+    const auto back = 44100.0 / 48000.0;
     EXPECT_EQ (positionsOf (processor.mixEnvelope),
-               (std::vector<int> { 0, static_cast<int> (931 * back), static_cast<int> (1903 * back),
-                                   static_cast<int> (2836 * back) }));
-    EXPECT_EQ (processor.mixEnvelope.getLength(), static_cast<int> (40516 * back));
+               (std::vector<int> { 0, static_cast<int> (1103 * back), static_cast<int> (2255 * back),
+                                   static_cast<int> (3360 * back) }));
+    EXPECT_EQ (processor.mixEnvelope.getLength(), 44100);
     EXPECT_EQ (processor.selectionEnd, 6615);
     EXPECT_EQ (processor.extractor.getFileSampleRate(), 44100.0);
 

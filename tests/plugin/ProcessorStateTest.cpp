@@ -34,6 +34,18 @@ std::vector<const Envelope*> envelopesOf (const DevuvuduzavAudioProcessor& p)
              &p.tonalEnvelope, &p.pitchEnvelope, &p.amplitudeEnvelope };
 }
 
+// Length and breakpoints, exactly; not the range, which the loader supplies.
+std::string breakpointsOf (const Envelope& envelope)
+{
+    std::string text = std::to_string (envelope.getLength());
+
+    for (const auto& segment : envelope.segments)
+        text += " (" + std::to_string (segment.x) + ", " + state_testing::exactly (segment.y) + ", "
+                + state_testing::exactly (segment.slope) + ")";
+
+    return text;
+}
+
 // The fields a state applies, in the order it applies them.
 struct Probe
 {
@@ -451,7 +463,7 @@ TEST_F (ProcessorStateTest, AMissingSelectionEndLeavesTheLoadedFileAndItsOwnSele
     std::vector<int> mixPositions;
     for (const auto& segment : processor.mixEnvelope.segments)
         mixPositions.push_back (segment.x);
-    EXPECT_EQ (mixPositions, (std::vector<int> { 0, 931, 1903, 2836 }));
+    EXPECT_EQ (mixPositions, (std::vector<int> { 0, 1103, 2255, 3360 }));
 
     // The file load announced itself and asked for its own extraction.
     EXPECT_EQ (countStateMessagesAfterPump (stateMessages), 1);
@@ -848,5 +860,148 @@ TEST_F (ProcessorStateTest, ASelectionOutsideTheFileReadsOnlyTheFile)
             EXPECT_GT (processor.analysedRegionBuffer.getNumSamples(), 0);
             EXPECT_LE (processor.analysedRegionBuffer.getNumSamples(), 26460);
         }
+    }
+}
+
+TEST_F (ProcessorStateTest, AStateSavedWithA96kHzFileRestoresItsBreakpoints)
+{
+    const auto file = plugin_testing::writeKickFile (folder, "kick96.wav", 96000.0);
+    DevuvuduzavAudioProcessor source;
+    ASSERT_TRUE (plugin_testing::loadAndWaitForResult (source, file));
+    ASSERT_TRUE (plugin_testing::waitForIdleEngine (source));
+
+    // The default breakpoints keep their times at 96 kHz (23, 47 and 70 ms), and one is moved
+    // as the editor moves it.
+    std::vector<int> mixPositions;
+    for (const auto& segment : source.mixEnvelope.segments)
+        mixPositions.push_back (segment.x);
+    EXPECT_EQ (mixPositions, (std::vector<int> { 0, 2207, 4510, 6720 }));
+    source.noiseEnvelope.segments.at (1).x = 1234;
+    source.noiseEnvelope.renderAround (1);
+
+    const auto blob = state_testing::blobOf (source);
+    std::vector<std::string> saved;
+    for (const auto* envelope : envelopesOf (source))
+        saved.push_back (breakpointsOf (*envelope));
+
+    const auto otherFile = plugin_testing::writeKickFile (folder, "kick44.wav", 44100.0);
+
+    for (const bool holdsAnotherFile : { false, true })
+    {
+        SCOPED_TRACE (holdsAnotherFile ? "into a processor holding a 44.1 kHz file" : "into a new processor");
+        DevuvuduzavAudioProcessor loaded;
+
+        if (holdsAnotherFile)
+        {
+            ASSERT_TRUE (plugin_testing::loadAndWaitForResult (loaded, otherFile));
+            ASSERT_TRUE (plugin_testing::waitForIdleEngine (loaded));
+        }
+
+        state_testing::load (loaded, blob);
+        EXPECT_TRUE (loaded.stateErrorMessage.isEmpty());
+
+        const auto expectSaved = [&] (const char* when)
+        {
+            const auto envelopes = envelopesOf (loaded);
+            for (size_t e = 0; e < envelopes.size(); ++e)
+                EXPECT_EQ (breakpointsOf (*envelopes[e]), saved[e]) << when << ", envelope " << e;
+        };
+
+        expectSaved ("once loaded");
+
+        // Its own extraction of the same selection gives the tables the same length again.
+        ASSERT_TRUE (plugin_testing::waitForIdleEngine (loaded));
+        EXPECT_TRUE (loaded.extractionSucceeded) << loaded.extractionMessage;
+        expectSaved ("after its extraction");
+    }
+}
+
+TEST_F (ProcessorStateTest, StatesWrittenAcrossTheHighestAndLowestRatesLoadAgain)
+{
+    constexpr int bound = DevuvuduzavAudioProcessor::maximumStateEnvelopeLength;
+    constexpr int longestResultAtTheLowestRate = DevuvuduzavAudioProcessor::longestResultMilliseconds;
+    const auto lowest = plugin_testing::writeKickFile (folder, "lowest.wav", lowestInputSampleRate);
+    const auto highest = plugin_testing::writeKickFile (folder, "highest.wav", highestInputSampleRate, 0.2);
+
+    // A state whose six tables are as long as a state may ask for, with breakpoints at 5 and
+    // at the end.
+    auto longestTables = makeDefaultState();
+    for (auto* tag : { "MIX-ENVELOPE", "SENSITIVITY-ENVELOPE", "NOISE-ENVELOPE", "TONAL-ENVELOPE", "PITCH-ENVELOPE",
+                       "AMPLITUDE-ENVELOPE" })
+    {
+        auto* envelope = childOf (*longestTables, tag);
+        setValue (*envelope, "LENGTH", juce::String (bound));
+        auto* segments = childOf (*envelope, "SEGMENTS");
+        segments->deleteAllChildElements();
+        segments->createNewChildElement ("SEGMENT")->setAttribute ("x", 5);
+        segments->createNewChildElement ("SEGMENT")->setAttribute ("x", bound - 1);
+    }
+
+    struct Case
+    {
+        const char* name;
+        juce::File first;
+        int resultLength;  // a result taken over at the first file's rate; 0: the long state instead
+        juce::File second;
+        int expectedLength;
+    };
+
+    const Case cases[] = {
+        { "the longest result at the highest rate, then a file at the lowest", highest, bound, lowest,
+          longestResultAtTheLowestRate },
+        { "the longest result at the lowest rate, then a file at the highest", lowest, longestResultAtTheLowestRate,
+          highest, bound },
+        // Read with a file of the lowest rate, the state's tables last 1000 times longer than
+        // any result; the next file's rate stretches them only as far as a state may reach.
+        { "a state's longest tables with a file at the lowest rate, then a file at the highest", lowest, 0, highest,
+          bound },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::MemoryBlock blob;
+        std::vector<std::string> written;
+
+        {
+            DevuvuduzavAudioProcessor writer;
+            ASSERT_TRUE (plugin_testing::loadAndWaitForResult (writer, c.first));
+            ASSERT_TRUE (plugin_testing::waitForIdleEngine (writer));
+
+            if (c.resultLength > 0)
+            {
+                const auto result = plugin_testing::makeConstant (1, c.resultLength, 0.5f);
+                plugin_testing::takeOverResult (writer, result, result);
+            }
+            else
+            {
+                setValue (*longestTables, "INPUTFILEPATH", c.first.getFullPathName());
+                state_testing::load (writer, *longestTables);
+                ASSERT_TRUE (writer.stateErrorMessage.isEmpty());
+            }
+
+            ASSERT_TRUE (writer.loadInputFile (c.second));
+
+            for (const auto* envelope : envelopesOf (writer))
+            {
+                EXPECT_EQ (envelope->getLength(), c.expectedLength);
+                written.push_back (breakpointsOf (*envelope));
+            }
+
+            if (c.resultLength == 0)
+            {
+                EXPECT_EQ (writer.mixEnvelope.segments.front().x, 5000);
+            }
+
+            blob = state_testing::blobOf (writer);
+        }
+
+        DevuvuduzavAudioProcessor loaded;
+        state_testing::load (loaded, blob);
+        EXPECT_TRUE (loaded.stateErrorMessage.isEmpty());
+
+        const auto envelopes = envelopesOf (loaded);
+        for (size_t e = 0; e < envelopes.size(); ++e)
+            EXPECT_EQ (breakpointsOf (*envelopes[e]), written[e]) << "envelope " << e;
     }
 }

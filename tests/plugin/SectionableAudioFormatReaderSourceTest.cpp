@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace plugin_testing;
 
 namespace
@@ -113,4 +115,69 @@ TEST_F (SectionableReaderSourceTest, AnEmptyRequestChangesNothing)
 
     EXPECT_EQ (source->getNextReadPosition(), 10);
     EXPECT_EQ (source->getTotalLength(), fileLength);
+}
+
+TEST (SectionableReaderSourceOfAFloatFile, DeliversNonFiniteSamplesAsSilence)
+{
+    // A float file with NaN, +Inf and -Inf in both channels, and the same file with those
+    // samples silent.
+    constexpr int length = 5000;
+    const std::vector<int> positions { 0, 1, 700, 701, 702, 999, 1000, 4999 };
+    testing_support::TemporaryFolder folder;
+    const auto files = testing_support::writeNonFiniteFiles (folder, makeRamp (2, length), positions, 44100.0);
+    ASSERT_TRUE (files.damaged.existsAsFile() && files.silenced.existsAsFile());
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    SectionableAudioFormatReaderSource damaged (formats.createReaderFor (files.damaged), true);
+    SectionableAudioFormatReaderSource silenced (formats.createReaderFor (files.silenced), true);
+    ASSERT_NE (damaged.getAudioFormatReader(), nullptr);
+    ASSERT_NE (silenced.getAudioFormatReader(), nullptr);
+
+    {
+        juce::AudioBuffer<float> read (2, length);
+        ASSERT_TRUE (damaged.getAudioFormatReader()->read (&read, 0, length, 0, true, true));
+        ASSERT_TRUE (std::isnan (read.getSample (0, 0)) && std::isinf (read.getSample (0, 1)));
+    }
+
+    struct Case
+    {
+        juce::int64 sectionEnd, position;
+        int startSample, numSamples;
+    };
+
+    const Case cases[] = {
+        { length, 0, 0, 512 },     // from the first sample
+        { 1000, 600, 64, 512 },    // up to a section end just after a damaged sample
+        { 2000, 690, 3, 20 },      // a short block over three in a row, into a buffer's middle
+        { length, 4800, 0, 512 },  // over the file's last sample and past its end
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("position ") + juce::String (c.position) + ", section end "
+                      + juce::String (c.sectionEnd));
+        juce::AudioBuffer<float> fromDamaged (2, c.startSample + c.numSamples + 16), fromSilenced (2, fromDamaged.getNumSamples());
+
+        for (auto* buffer : { &fromDamaged, &fromSilenced })
+            for (int channel = 0; channel < 2; ++channel)
+                juce::FloatVectorOperations::fill (buffer->getWritePointer (channel), untouched, buffer->getNumSamples());
+
+        for (auto* source : { &damaged, &silenced })
+        {
+            source->setSectionEnd (c.sectionEnd);
+            source->setNextReadPosition (c.position);
+        }
+
+        damaged.getNextAudioBlock (juce::AudioSourceChannelInfo (&fromDamaged, c.startSample, c.numSamples));
+        silenced.getNextAudioBlock (juce::AudioSourceChannelInfo (&fromSilenced, c.startSample, c.numSamples));
+
+        // Sample for sample what the silent version gives, and the rest of the buffer untouched.
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_TRUE (samplesMatch (fromDamaged, channel, 0, fromDamaged.getNumSamples(), fromSilenced, channel, 0, 0.0f));
+            EXPECT_TRUE (samplesEqual (fromDamaged, channel, 0, c.startSample, untouched));
+            EXPECT_TRUE (samplesEqual (fromDamaged, channel, c.startSample + c.numSamples, 16, untouched));
+        }
+    }
 }

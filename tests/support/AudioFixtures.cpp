@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <limits>
 
 namespace testing_support
 {
@@ -106,5 +107,30 @@ TemporaryFolder::TemporaryFolder()
 TemporaryFolder::~TemporaryFolder()
 {
     folder.deleteRecursively();
+}
+
+NonFiniteFiles writeNonFiniteFiles (const TemporaryFolder& folder, const juce::AudioBuffer<float>& signal,
+                                    const std::vector<int>& positions, double sampleRate)
+{
+    const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() };
+
+    auto damaged = signal, silenced = signal;
+
+    for (int channel = 0; channel < signal.getNumChannels(); ++channel)
+    {
+        for (size_t i = 0; i < positions.size(); ++i)
+        {
+            damaged.setSample (channel, positions[i], values[(i + static_cast<size_t> (channel)) % 3]);
+            silenced.setSample (channel, positions[i], 0.0f);
+        }
+    }
+
+    const NonFiniteFiles files { folder.getFile ("damaged.wav"), folder.getFile ("silenced.wav") };
+
+    if (! writeWavFile (files.damaged, damaged, sampleRate, 32) || ! writeWavFile (files.silenced, silenced, sampleRate, 32))
+        return {};
+
+    return files;
 }
 }

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace testing_support
 {
 struct SyntheticKick
@@ -24,7 +26,7 @@ struct SyntheticKick
 // snare-like burst and background noise.
 juce::AudioBuffer<float> makeSyntheticKick (const SyntheticKick& kick);
 
-// Writes the buffer as a WAV file (24 bits by default); returns false on failure.
+// Writes the buffer as a WAV file (24 bits by default, 32 writes floats); returns false on failure.
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
                    int bitsPerSample = 24);
 
@@ -44,4 +46,15 @@ public:
 private:
     juce::File folder;
 };
+
+// A damaged float file and what it should sound like: the signal with NaN, +Inf and -Inf (in
+// turn) at the given positions of every channel, and with those samples silent instead, both
+// written as 32-bit float WAV files into the folder; no files when one could not be written.
+struct NonFiniteFiles
+{
+    juce::File damaged, silenced;
+};
+
+NonFiniteFiles writeNonFiniteFiles (const TemporaryFolder& folder, const juce::AudioBuffer<float>& signal,
+                                    const std::vector<int>& positions, double sampleRate);
 }
