@@ -99,7 +99,8 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
 
 TemporaryFolder::TemporaryFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("zazirovir-test", {}, false))
+                  // Unique across processes too: CTest runs the test programs side by side.
+                  .getNonexistentChildFile ("zazirovir-test-" + juce::Uuid().toDashedString(), {}, false))
 {
     folder.createDirectory();
 }
