@@ -1,6 +1,5 @@
 #include "ExtractionTestSupport.h"
-#include "extraction/ExtractionRegion.h"
-#include "extraction/reference/ReferencePipeline.h"
+#include "extraction/reference/ReferenceRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +7,6 @@
 
 namespace
 {
-// The envelopes as the engine stores a request's: rendered afresh from their breakpoints.
-Envelope stored (const Envelope& envelope)
-{
-    Envelope copy;
-    copy.set (envelope.getLength(), envelope.minValue, envelope.maxValue, envelope.segments);
-    return copy;
-}
-
 ::testing::AssertionResult sameSamples (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
 {
     if (actual.getNumChannels() != expected.getNumChannels() || actual.getNumSamples() != expected.getNumSamples())
@@ -70,22 +61,10 @@ TEST (ExtractorReferencePipeline, LongestSelectionMatchesTheStraightforwardPipel
         ASSERT_TRUE (status.success) << status.message;
 
         // The same region, read the way the engine reads it.
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        ASSERT_NE (reader, nullptr);
+        const auto region = reference::readRequestRegion (file, request);
+        ASSERT_TRUE (region.error.isEmpty()) << region.error;
 
-        const auto region = planExtractionRegion (request.startSample, request.endSample, reader->lengthInSamples, fileRate);
-        juce::AudioBuffer<float> samples (static_cast<int> (reader->numChannels), region.getLength());
-        ASSERT_TRUE (reader->read (&samples, 0, region.getLength(), region.readStart, true, true));
-
-        const auto expected = reference::extractKick (samples, fileRate, hostRate, region.start, region.end,
-                                                      request.smoothRelease, request.stereo, request.mixEnabled,
-                                                      stored (request.mix), request.sensitivityEnabled,
-                                                      stored (request.sensitivity), request.noiseEnabled,
-                                                      stored (request.noise), request.tonalEnabled, stored (request.tonal),
-                                                      request.amplitudeEnabled, stored (request.amplitude),
-                                                      request.gainDecibels);
+        const auto expected = reference::extractKick (region, hostRate, request);
         ASSERT_TRUE (expected.success) << expected.message;
 
         EXPECT_TRUE (sameSamples (extractor.getAnalysedRegion(), expected.analysedRegion)) << "analysed region";
