@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using Channels = std::vector<std::vector<int>>;
@@ -82,7 +84,16 @@ TEST (FlacInputReader, ReadsWhatJucesReaderReadsBitForBitAfterEverySeek)
         for (const auto& read : readsInTurn)
         {
             SCOPED_TRACE (juce::String (read.count) + " samples from " + juce::String (read.start));
-            EXPECT_EQ (readInts (*reader, read.start, read.count), readInts (*reference, read.start, read.count));
+            const auto samples = readInts (*reader, read.start, read.count);
+            EXPECT_EQ (samples, readInts (*reference, read.start, read.count));
+
+            // Noise runs through the whole file: a read within it that gives silence went wrong
+            // in both readers alike.
+            if (read.start >= 0 && read.start + read.count <= reader->lengthInSamples)
+            {
+                for (const auto& channel : samples)
+                    EXPECT_TRUE (std::any_of (channel.begin(), channel.end(), [] (int sample) { return sample != 0; }));
+            }
         }
     }
 }
