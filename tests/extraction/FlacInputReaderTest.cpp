@@ -100,55 +100,66 @@ TEST (FlacInputReader, ReadsWhatJucesReaderReadsBitForBitAfterEverySeek)
 
 TEST (FlacInputReader, AFrameThatDoesNotMatchTheHeaderOrIsCutEndsTheAudioThere)
 {
-    constexpr int length = 12288;
-    constexpr int firstFrame = 4096;
+    constexpr int length = 20480; // 5 frames
 
     const auto intact = testing_support::encodeFlac (testing_support::makeSteppedRamp (2, length), 44100.0, 16);
     auto cut = intact;
     const auto frames = testing_support::findFlacFrames (cut);
-    ASSERT_EQ (frames.size(), 4u);
+    ASSERT_EQ (frames.size(), 6u);
     cut.setSize ((frames[1] + frames[2]) / 2);
 
-    const std::pair<const char*, juce::MemoryBlock> streams[] = {
-        { "frames turning mono after the first", testing_support::makeFlacTurningMono (length, 16) },
-        { "a stream cut in its second frame", cut },
+    struct Stream
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        int audible;
     };
 
-    // The intact stream's first frame, as JUCE's reader reads it, then silence.
+    const Stream streams[] = {
+        { "frames turning mono from the third", testing_support::makeFlacTurningMono (length, 16, 2), 8192 },
+        { "a stream cut in its second frame", cut, 4096 },
+    };
+
+    // The intact stream as JUCE's reader reads it.
     juce::FlacAudioFormat juces;
-    const auto whole = readInts (*openWith (juces, intact), 0, firstFrame);
-    const auto expected = [&whole] (int channel, juce::int64 position)
-    {
-        return position < 0 || position >= firstFrame ? 0 : whole[static_cast<size_t> (channel)][static_cast<size_t> (position)];
-    };
+    const auto whole = readInts (*openWith (juces, intact), 0, length);
 
-    // Into the ended part first, then back before it, across the end, and back again.
-    const Read reads[] = { { 5000, 2000 }, { 0, length }, { 4000, 200 }, { 100, 50 }, { 10000, 2288 }, { 4095, 1 } };
+    // Into the ended part first (a seek into the middle of a frame), then back before it,
+    // across the end, and back again.
+    const Read reads[] = { { 14000, 2000 }, { 0, length }, { 8000, 400 }, { 100, 50 }, { 16000, 4480 },
+                           { 8191, 1 }, { 5000, 100 } };
 
-    for (const auto& [what, bytes] : streams)
+    for (const auto& stream : streams)
     {
-        SCOPED_TRACE (what);
+        SCOPED_TRACE (stream.what);
         FlacInputFormat format;
-        const auto reader = openWith (format, bytes);
+        const auto reader = openWith (format, stream.bytes);
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->numChannels, 2u);
         EXPECT_EQ (reader->lengthInSamples, length);
+
+        const auto expected = [&whole, &stream] (size_t channel, juce::int64 position)
+        {
+            return position < 0 || position >= stream.audible ? 0 : whole[channel][static_cast<size_t> (position)];
+        };
 
         for (const auto& read : reads)
         {
             SCOPED_TRACE (juce::String (read.count) + " samples from " + juce::String (read.start));
             const auto channels = readInts (*reader, read.start, read.count);
 
-            for (int c = 0; c < 2; ++c)
+            for (size_t c = 0; c < 2; ++c)
+            {
                 for (int i = 0; i < read.count; ++i)
-                    if (channels[static_cast<size_t> (c)][static_cast<size_t> (i)] != expected (c, read.start + i))
+                {
+                    if (channels[c][static_cast<size_t> (i)] != expected (c, read.start + i))
                     {
                         ADD_FAILURE() << "channel " << c << " at " << read.start + i << " reads "
-                                      << channels[static_cast<size_t> (c)][static_cast<size_t> (i)] << ", not "
-                                      << expected (c, read.start + i);
-                        c = 2;
+                                      << channels[c][static_cast<size_t> (i)] << ", not " << expected (c, read.start + i);
                         break;
                     }
+                }
+            }
         }
     }
 }

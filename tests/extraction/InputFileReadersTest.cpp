@@ -124,7 +124,7 @@ TEST (InputFileReaders, TheEngineKeepsNoReaderForARefusedFileAndReadsTheOthersSa
         EXPECT_EQ (extractor->hasReader(), ! refused);
         extractor->startThread();
 
-        // A read file gets a second job further on, which makes its reader seek back.
+        // A read file gets a second job further on, which makes its reader seek.
         const auto jobsEnd = [&extractor, &changes] (int jobs)
         {
             return changes.waitFor (jobs, jobTimeLimitMs) && ! extractor->isBusy() && ! extractor->isWorkPending();
@@ -134,7 +134,7 @@ TEST (InputFileReaders, TheEngineKeepsNoReaderForARefusedFileAndReadsTheOthersSa
 
         if (ended && ! refused)
         {
-            Request::defaults (44100.0, 4000, 9000).sendTo (*extractor);
+            Request::defaults (44100.0, 14000, 19000).sendTo (*extractor);
             ended = jobsEnd (2);
         }
 

@@ -419,14 +419,14 @@ TEST (ProcessorCraftedInputFiles, ARefusedFileKeepsThePreviousInputAndTheOthersA
         EXPECT_TRUE (loaded->load());
         EXPECT_EQ (processor->inputFilePath, file.getFullPathName());
 
-        // The extraction the load asked for, then one further on, which makes the engine's
-        // reader seek back.
+        // The extraction the load asked for, then one that starts before the end of the first
+        // one's region, which makes the engine's reader seek back.
         bool idle = waitForIdleEngine (*processor, timeLimitMs);
 
         if (idle)
         {
-            processor->selectionStart = 4000;
-            processor->selectionEnd = 9000;
+            processor->selectionStart = 1000;
+            processor->selectionEnd = 6000;
             processor->startExtraction();
             idle = waitForIdleEngine (*processor, timeLimitMs);
         }

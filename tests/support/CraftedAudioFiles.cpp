@@ -283,20 +283,20 @@ void setFlacBlockSizes (juce::MemoryBlock& flac, unsigned int blockSize)
     patchBig (flac, streamInfo + 2, blockSize, 2);
 }
 
-juce::MemoryBlock makeFlacTurningMono (int numSamples, int bitsPerSample)
+juce::MemoryBlock makeFlacTurningMono (int numSamples, int bitsPerSample, int firstMonoFrame)
 {
-    const auto ramp = makeSteppedRamp (2, numSamples);
-    const auto stereo = encodeFlac (ramp, 44100.0, bitsPerSample);
+    const auto stereo = encodeFlac (makeSteppedRamp (2, numSamples), 44100.0, bitsPerSample);
     const auto mono = encodeFlac (makeSteppedRamp (1, numSamples), 44100.0, bitsPerSample);
     const auto stereoFrames = findFlacFrames (stereo);
     const auto monoFrames = findFlacFrames (mono);
+    const auto first = static_cast<size_t> (firstMonoFrame);
 
-    if (stereoFrames.size() < 3 || monoFrames.size() != stereoFrames.size())
-        throw std::runtime_error ("the ramp must take several frames");
+    if (first < 1 || first + 1 >= stereoFrames.size() || monoFrames.size() != stereoFrames.size())
+        throw std::runtime_error ("the ramp must take more frames");
 
     // Fixed-size blocks carry their frame number, so the mono frames follow on seamlessly.
-    auto spliced = slice (stereo, 0, stereoFrames[1]);
-    spliced.append (static_cast<const char*> (mono.getData()) + monoFrames[1], mono.getSize() - monoFrames[1]);
+    auto spliced = slice (stereo, 0, stereoFrames[first]);
+    spliced.append (static_cast<const char*> (mono.getData()) + monoFrames[first], mono.getSize() - monoFrames[first]);
     return spliced;
 }
 
@@ -355,8 +355,9 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
         files.push_back ({ "AIFF, data cut short", "crafted.aiff", std::move (aiff), {} });
     }
 
-    // FLAC: JUCE's encoding of a ramp in 3 frames of 4,096 samples, its header patched.
-    const auto flac = encodeFlac (makeSteppedRamp (2, 12288), 44100.0, 16);
+    // FLAC: JUCE's encoding of a ramp in 5 frames of 4,096 samples, its header patched.
+    constexpr int flacLength = 20480;
+    const auto flac = encodeFlac (makeSteppedRamp (2, flacLength), 44100.0, 16);
     const auto withHeader = [&flac] (auto patch)
     {
         auto bytes = flac;
@@ -379,7 +380,7 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
                        withHeader ([] (auto& b) { setFlacLength (b, 0); }), {} });
     files.push_back ({ "FLAC, header claims the largest length", "crafted.flac",
                        withHeader ([] (auto& b) { setFlacLength (b, 0xfffffffffull); }), {} });
-    files.push_back ({ "FLAC, frames turn mono after the first", "crafted.flac", makeFlacTurningMono (12288, 16), {} });
+    files.push_back ({ "FLAC, frames turn mono from the third", "crafted.flac", makeFlacTurningMono (flacLength, 16, 2), {} });
 
     const auto frames = findFlacFrames (flac);
     files.push_back ({ "FLAC, cut in its second frame", "crafted.flac", slice (flac, 0, (frames[1] + frames[2]) / 2), {} });

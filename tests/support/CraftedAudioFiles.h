@@ -37,7 +37,7 @@ void setFlacBitsPerSample (juce::MemoryBlock& flac, unsigned int bitsPerSample);
 void setFlacLength (juce::MemoryBlock& flac, juce::uint64 totalSamples);
 void setFlacBlockSizes (juce::MemoryBlock& flac, unsigned int blockSize);
 
-// A stereo FLAC stream whose frames after the first hold one channel: the first frame of the
-// stereo encoding of the ramp, then the frames of its mono encoding.
-juce::MemoryBlock makeFlacTurningMono (int numSamples, int bitsPerSample);
+// A stereo FLAC stream whose frames hold one channel from the given frame on: the frames of
+// the stereo encoding of the ramp before it, then those of its mono encoding.
+juce::MemoryBlock makeFlacTurningMono (int numSamples, int bitsPerSample, int firstMonoFrame);
 }
