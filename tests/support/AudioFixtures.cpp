@@ -98,7 +98,9 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
 
 TemporaryFolder::TemporaryFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("zazirovir-test", {}, false))
+                  // Random, so that test programs run side by side never share (and delete) one.
+                  .getNonexistentChildFile ("zazirovir-test-" + juce::String::toHexString (juce::Random().nextInt64()),
+                                            {}, false))
 {
     folder.createDirectory();
 }
