@@ -102,7 +102,8 @@ TEST (FlacInputReader, AFrameThatDoesNotMatchTheHeaderOrIsCutEndsTheAudioThere)
 {
     constexpr int length = 20480; // 5 frames
 
-    const auto intact = testing_support::encodeFlac (testing_support::makeSteppedRamp (2, length), 44100.0, 16);
+    const auto ramp = testing_support::makeSteppedRamp (2, length);
+    const auto intact = testing_support::encodeFlac (ramp, 44100.0, 16);
     auto cut = intact;
     const auto frames = testing_support::findFlacFrames (cut);
     ASSERT_EQ (frames.size(), 6u);
@@ -116,7 +117,7 @@ TEST (FlacInputReader, AFrameThatDoesNotMatchTheHeaderOrIsCutEndsTheAudioThere)
     };
 
     const Stream streams[] = {
-        { "frames turning mono from the third", testing_support::makeFlacTurningMono (length, 16, 2), 8192 },
+        { "frames turning mono from the third", testing_support::makeFlacTurningMono (ramp, 16, 2), 8192 },
         { "a stream cut in its second frame", cut, 4096 },
     };
 

@@ -164,6 +164,21 @@ juce::AudioBuffer<float> makeSteppedRamp (int numChannels, int numSamples)
     return buffer;
 }
 
+juce::AudioBuffer<float> makeBlockSteps (int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto value = 0.05f * static_cast<float> ((i / 4096) % 7 + 1);
+
+        for (int c = 0; c < numChannels; ++c)
+            buffer.setSample (c, i, c == 1 ? -value : value);
+    }
+
+    return buffer;
+}
+
 juce::MemoryBlock encodeFlac (const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)
 {
     juce::MemoryBlock block;
@@ -283,19 +298,21 @@ void setFlacBlockSizes (juce::MemoryBlock& flac, unsigned int blockSize)
     patchBig (flac, streamInfo + 2, blockSize, 2);
 }
 
-juce::MemoryBlock makeFlacTurningMono (int numSamples, int bitsPerSample, int firstMonoFrame)
+juce::MemoryBlock makeFlacTurningMono (const juce::AudioBuffer<float>& stereo, int bitsPerSample, int firstMonoFrame)
 {
-    const auto stereo = encodeFlac (makeSteppedRamp (2, numSamples), 44100.0, bitsPerSample);
-    const auto mono = encodeFlac (makeSteppedRamp (1, numSamples), 44100.0, bitsPerSample);
-    const auto stereoFrames = findFlacFrames (stereo);
+    juce::AudioBuffer<float> left (1, stereo.getNumSamples());
+    left.copyFrom (0, 0, stereo, 0, 0, stereo.getNumSamples());
+    const auto stereoBytes = encodeFlac (stereo, 44100.0, bitsPerSample);
+    const auto mono = encodeFlac (left, 44100.0, bitsPerSample);
+    const auto stereoFrames = findFlacFrames (stereoBytes);
     const auto monoFrames = findFlacFrames (mono);
     const auto first = static_cast<size_t> (firstMonoFrame);
 
     if (first < 1 || first + 1 >= stereoFrames.size() || monoFrames.size() != stereoFrames.size())
-        throw std::runtime_error ("the ramp must take more frames");
+        throw std::runtime_error ("the signal must take more frames");
 
     // Fixed-size blocks carry their frame number, so the mono frames follow on seamlessly.
-    auto spliced = slice (stereo, 0, stereoFrames[first]);
+    auto spliced = slice (stereoBytes, 0, stereoFrames[first]);
     spliced.append (static_cast<const char*> (mono.getData()) + monoFrames[first], mono.getSize() - monoFrames[first]);
     return spliced;
 }
@@ -355,9 +372,9 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
         files.push_back ({ "AIFF, data cut short", "crafted.aiff", std::move (aiff), {} });
     }
 
-    // FLAC: JUCE's encoding of a ramp in 5 frames of 4,096 samples, its header patched.
-    constexpr int flacLength = 20480;
-    const auto flac = encodeFlac (makeSteppedRamp (2, flacLength), 44100.0, 16);
+    // FLAC: JUCE's encoding of 5 frames of 4,096 samples, its header patched.
+    const auto steps = makeBlockSteps (2, 20480);
+    const auto flac = encodeFlac (steps, 44100.0, 16);
     const auto withHeader = [&flac] (auto patch)
     {
         auto bytes = flac;
@@ -380,7 +397,7 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
                        withHeader ([] (auto& b) { setFlacLength (b, 0); }), {} });
     files.push_back ({ "FLAC, header claims the largest length", "crafted.flac",
                        withHeader ([] (auto& b) { setFlacLength (b, 0xfffffffffull); }), {} });
-    files.push_back ({ "FLAC, frames turn mono from the third", "crafted.flac", makeFlacTurningMono (flacLength, 16, 2), {} });
+    files.push_back ({ "FLAC, frames turn mono from the third", "crafted.flac", makeFlacTurningMono (steps, 16, 2), {} });
 
     const auto frames = findFlacFrames (flac);
     files.push_back ({ "FLAC, cut in its second frame", "crafted.flac", slice (flac, 0, (frames[1] + frames[2]) / 2), {} });

@@ -25,6 +25,10 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles();
 // channel 0.
 juce::AudioBuffer<float> makeSteppedRamp (int numChannels, int numSamples);
 
+// A level that changes every 4,096 samples, so that each frame of JUCE's FLAC writer takes a
+// few bytes. Channel 1 is the negation of channel 0.
+juce::AudioBuffer<float> makeBlockSteps (int numChannels, int numSamples);
+
 // The stream that JUCE's FLAC writer makes of the buffer (blocks of 4,096 samples).
 juce::MemoryBlock encodeFlac (const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample);
 
@@ -38,6 +42,6 @@ void setFlacLength (juce::MemoryBlock& flac, juce::uint64 totalSamples);
 void setFlacBlockSizes (juce::MemoryBlock& flac, unsigned int blockSize);
 
 // A stereo FLAC stream whose frames hold one channel from the given frame on: the frames of
-// the stereo encoding of the ramp before it, then those of its mono encoding.
-juce::MemoryBlock makeFlacTurningMono (int numSamples, int bitsPerSample, int firstMonoFrame);
+// the stereo encoding before it, then those of the encoding of its first channel alone.
+juce::MemoryBlock makeFlacTurningMono (const juce::AudioBuffer<float>& stereo, int bitsPerSample, int firstMonoFrame);
 }
