@@ -17,15 +17,16 @@ constexpr unsigned int maximumBytesPerSample = 4;
 
 // JUCE's WAV and AIFF readers copy a whole number of frames at a time through a 5,760-byte
 // scratch buffer; a larger frame makes them loop for ever, reading nothing. The limits on
-// channels and sample size keep every frame far below it.
+// channels and sample size keep every frame far below it (at least 16 frames a pass).
 constexpr unsigned int juceReaderScratchBytes = 5760;
-static_assert (maximumChannels * maximumBytesPerSample * 16 <= juceReaderScratchBytes,
+constexpr unsigned int framesPerScratchPass = 16;
+static_assert (maximumChannels * maximumBytesPerSample * framesPerScratchPass <= juceReaderScratchBytes,
                "a frame must stay far below the scratch buffer of JUCE's WAV and AIFF readers");
 
 bool isSupportedSampleSize (const juce::AudioFormatReader& reader)
 {
-    // Our FLAC reader left-aligns any size that FLAC can hold; JUCE's readers copy only these
-    // (and read nothing at all for other sizes).
+    // Our FLAC reader left-aligns any size that FLAC can hold. JUCE's readers copy only these:
+    // other sizes leave the samples unwritten, and frames of 0 bytes divide by zero.
     if (dynamic_cast<const FlacInputReader*> (&reader) != nullptr)
         return reader.bitsPerSample >= FlacInputReader::minimumBitsPerSample
             && reader.bitsPerSample <= FlacInputReader::maximumBitsPerSample;
