@@ -1,15 +1,44 @@
 #include "extraction/InputFileReaders.h"
 
+#include "extraction/FlacInputFormat.h"
+#include "extraction/FlacInputReader.h"
+
 #include <cmath>
 
 namespace
 {
 constexpr unsigned int maximumChannels = 64;
+constexpr unsigned int maximumBytesPerSample = 4;
+
+// JUCE's WAV and AIFF readers copy a whole number of frames at a time through a 5,760-byte
+// scratch buffer; a larger frame makes them loop for ever, reading nothing. The limits on
+// channels and sample size keep every frame far below it (at least 16 frames a pass).
+constexpr unsigned int juceReaderScratchBytes = 5760;
+constexpr unsigned int framesPerScratchPass = 16;
+static_assert (maximumChannels * maximumBytesPerSample * framesPerScratchPass <= juceReaderScratchBytes,
+               "a frame must stay far below the scratch buffer of JUCE's WAV and AIFF readers");
+
+bool isSupportedSampleSize (const juce::AudioFormatReader& reader)
+{
+    // Our FLAC reader left-aligns any size that FLAC can hold. JUCE's readers copy only these:
+    // other sizes leave the samples unwritten, and frames of 0 bytes divide by zero.
+    if (dynamic_cast<const FlacInputReader*> (&reader) != nullptr)
+        return reader.bitsPerSample >= FlacInputReader::minimumBitsPerSample
+            && reader.bitsPerSample <= FlacInputReader::maximumBitsPerSample;
+
+    return reader.bitsPerSample == 8 || reader.bitsPerSample == 16 || reader.bitsPerSample == 24
+        || reader.bitsPerSample == 32;
+}
 }
 
 void registerInputFormats (juce::AudioFormatManager& formatManager)
 {
-    formatManager.registerBasicFormats();
+    // The framework's basic formats, in its order, with its FLAC reader replaced.
+    formatManager.registerFormat (new juce::WavAudioFormat(), true);
+    formatManager.registerFormat (new juce::AiffAudioFormat(), false);
+    formatManager.registerFormat (new FlacInputFormat(), false);
+    formatManager.registerFormat (new juce::OggVorbisAudioFormat(), false);
+    formatManager.registerFormat (new juce::MP3AudioFormat(), false);
 }
 
 juce::String checkInputReader (const juce::AudioFormatReader& reader)
@@ -18,11 +47,16 @@ juce::String checkInputReader (const juce::AudioFormatReader& reader)
         || reader.sampleRate > highestInputSampleRate)
         return "unsupported sample rate";
 
+    // Compared as the unsigned count the reader holds: a WAV or AIFF channel field of 0x8000
+    // or more comes out as about 4.29 billion, negative as an int.
     if (reader.numChannels == 0)
         return "could not read this file";
 
     if (reader.numChannels > maximumChannels)
         return "too many channels";
+
+    if (! isSupportedSampleSize (reader))
+        return "unsupported sample format";
 
     if (reader.lengthInSamples <= 0)
         return "the file holds no audio";

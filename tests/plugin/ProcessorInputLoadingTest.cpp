@@ -3,13 +3,17 @@
 #include "StateTestSupport.h"
 
 #include "plugin/MemoryAudioFormatReader.h"
+#include "support/CraftedAudioFiles.h"
 #include "support/MessageLoop.h"
+#include "support/TimeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 using namespace plugin_testing;
@@ -509,4 +513,83 @@ TEST_F (ProcessorInputLoadingTest, ACompressedFileIsDecodedWhileProcessingGoesOn
     EXPECT_EQ (behaviour.readsWhileSuspended.load(), 0);
     EXPECT_FALSE (processor.isSuspended());
     waitForIdleEngine (processor);
+}
+
+TEST (ProcessorCraftedInputFiles, ARefusedFileKeepsThePreviousInputAndTheOthersAreExtractedAndPlayedSafely)
+{
+    // Generous enough for a sanitizer build; a hang never ends.
+    constexpr int timeLimitMs = 60000;
+
+    testing_support::TemporaryFolder folder;
+    const auto good = writeKickFile (folder, "good.wav", 44100.0);
+
+    for (const auto& crafted : testing_support::makeCraftedAudioFiles())
+    {
+        SCOPED_TRACE (crafted.description);
+        const auto file = crafted.writeInto (folder.getFolder());
+
+        // Left alive (leaked) when something hangs, as its threads still use it.
+        auto processor = std::make_unique<DevuvuduzavAudioProcessor>();
+        processor->prepareToPlay (44100.0, 512);
+        ASSERT_TRUE (loadAndWaitForResult (*processor, good));
+        ASSERT_TRUE (waitForIdleEngine (*processor));
+        const Snapshot before (*processor);
+
+        auto loaded = std::make_shared<std::atomic<bool>> (false);
+        auto* loading = processor.get();
+
+        if (! testing_support::finishesWithin (timeLimitMs, [loading, file, loaded] { *loaded = loading->loadInputFile (file); }))
+        {
+            processor.release();
+            ADD_FAILURE() << "loadInputFile hung";
+            continue;
+        }
+
+        if (crafted.refusal.isNotEmpty())
+        {
+            EXPECT_FALSE (loaded->load());
+            before.expectUnchangedIn (*processor);
+            continue;
+        }
+
+        EXPECT_TRUE (loaded->load());
+        EXPECT_EQ (processor->inputFilePath, file.getFullPathName());
+
+        // The extraction the load asked for, then one that starts before the end of the first
+        // one's region, which makes the engine's reader seek back.
+        bool idle = waitForIdleEngine (*processor, timeLimitMs);
+
+        if (idle)
+        {
+            processor->selectionStart = 1000;
+            processor->selectionEnd = 6000;
+            processor->startExtraction();
+            idle = waitForIdleEngine (*processor, timeLimitMs);
+        }
+
+        if (! idle)
+        {
+            processor.release();
+            ADD_FAILURE() << "the engine's jobs did not end";
+            continue;
+        }
+
+        // The preview reads the file too.
+        processor->selectionStart = 0;
+        processor->selectionEnd = static_cast<int> (juce::jmin (processor->getInputLengthInSamples() - 1, juce::int64 { 20000 }));
+        processor->playInputSelection();
+
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 20; ++i)
+        {
+            block.clear();
+            renderLikeHost (*processor, block, midi);
+
+            for (int c = 0; c < block.getNumChannels(); ++c)
+                for (int n = 0; n < block.getNumSamples(); ++n)
+                    ASSERT_TRUE (std::isfinite (block.getSample (c, n)) && std::abs (block.getSample (c, n)) <= 1.0f)
+                        << "block " << i << ", channel " << c << ", sample " << n;
+        }
+    }
 }

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <FLAC/stream_decoder.h>
+
+#include <vector>
+
+// Reads a FLAC stream through libFLAC and checks every decoded frame against the stream's
+// header: a stream may change its channel count or sample size at any frame, and a frame
+// that differs from the header, or is longer than the header's largest block, ends the
+// audio there, so that no read reaches past the samples the decoder gave.
+class FlacInputReader : public juce::AudioFormatReader
+{
+public:
+    // Takes the stream over; check isOpen() before reading.
+    explicit FlacInputReader (juce::InputStream* stream);
+    ~FlacInputReader() override;
+
+    // True when the stream holds a plausible header and a first frame that matches it.
+    bool isOpen() const noexcept { return open; }
+
+    // Gives the stream back to the caller instead of deleting it with the reader.
+    void releaseStream() noexcept { input = nullptr; }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+    // What FLAC's header can describe and libFLAC decodes.
+    static constexpr unsigned int maximumChannels = 8;
+    static constexpr unsigned int minimumBitsPerSample = 4;
+    static constexpr unsigned int maximumBitsPerSample = 32;
+
+private:
+    enum class Decoding { frames, scanning };
+
+    bool readHeader();
+    bool acceptsStreamInfo (const FLAC__StreamMetadata_StreamInfo& info) const noexcept;
+    bool scanLength();
+    // Decodes the frame holding the position into the reservoir; false when there is none.
+    bool decodeFrameAt (juce::int64 position);
+    bool seekTo (juce::int64 position);
+    bool holds (juce::int64 position) const noexcept;
+
+    FLAC__StreamDecoderWriteStatus takeFrame (const FLAC__Frame& frame, const FLAC__int32* const* samples);
+    void takeStreamInfo (const FLAC__StreamMetadata_StreamInfo& info);
+
+    static FLAC__StreamDecoderReadStatus readBytes (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* reader);
+    static FLAC__StreamDecoderSeekStatus seekBytes (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* reader);
+    static FLAC__StreamDecoderTellStatus tellBytes (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* reader);
+    static FLAC__StreamDecoderLengthStatus streamLength (const FLAC__StreamDecoder*, FLAC__uint64* length, void* reader);
+    static FLAC__bool isAtEnd (const FLAC__StreamDecoder*, void* reader);
+    static FLAC__StreamDecoderWriteStatus writeFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                      const FLAC__int32* const buffer[], void* reader);
+    static void takeMetadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* reader);
+    static void ignoreError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*);
+
+    // Where the FLAC stream starts in the input stream: libFLAC's byte offsets count from here.
+    const juce::int64 streamStart;
+    FLAC__StreamDecoder* decoder = nullptr;
+    bool open = false;
+    bool sawStreamInfo = false, hasStreamInfo = false;
+    Decoding decoding = Decoding::frames;
+
+    unsigned int maximumBlockSize = 0;
+    // The last decoded frame, each channel's samples left-aligned in 32 bits.
+    std::vector<int> reservoir;
+    juce::int64 bufferedStart = 0;
+    int bufferedLength = 0;
+    // Whether the decoder's next frame follows the buffered one, so that reading on needs no seek.
+    bool decoderFollowsBuffer = false;
+    // The first sample of the first frame found not to match the header, or past the last
+    // frame: nothing from here on is audio.
+    juce::int64 audioEnd = 0;
+    juce::int64 scannedLength = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlacInputReader)
+};

@@ -1,0 +1,161 @@
+#include "ExtractionTestSupport.h"
+
+#include "extraction/FlacInputReader.h"
+#include "extraction/InputFileReaders.h"
+#include "support/CraftedAudioFiles.h"
+#include "support/TimeLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+using extraction_testing::ChangeCounter;
+using extraction_testing::Request;
+
+namespace
+{
+// Generous enough for a sanitizer build; a hang never ends.
+constexpr int openingTimeLimitMs = 20000;
+constexpr int jobTimeLimitMs = 60000;
+
+// Reads regions out of order, as the engine and the preview do (each read after the first
+// seeks), and checks that every sample is a finite number within full scale.
+::testing::AssertionResult readsEverywhere (juce::AudioFormatReader& reader)
+{
+    const auto length = reader.lengthInSamples;
+    const auto count = static_cast<int> (juce::jmin (length, juce::int64 { 20000 }));
+    const juce::int64 starts[] = { 0, length / 2, 1, length - 1, length / 3, length + 10, -5 };
+    juce::AudioBuffer<float> buffer (static_cast<int> (reader.numChannels), count);
+
+    for (const auto start : starts)
+    {
+        buffer.clear();
+
+        if (! reader.read (&buffer, 0, count, start, true, true) && start >= 0 && start < length)
+            return ::testing::AssertionFailure() << "the read from " << start << " failed";
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < count; ++i)
+                if (const auto sample = buffer.getSample (c, i); ! std::isfinite (sample) || std::abs (sample) > 1.0f)
+                    return ::testing::AssertionFailure() << "sample " << i << " of channel " << c << " read from "
+                                                         << start << " is " << sample;
+    }
+
+    return ::testing::AssertionSuccess();
+}
+}
+
+TEST (InputFileReaders, CraftedFilesAreRefusedWithAReasonBeforeAnySampleIsReadOrReadSafely)
+{
+    testing_support::TemporaryFolder folder;
+
+    for (const auto& crafted : testing_support::makeCraftedAudioFiles())
+    {
+        SCOPED_TRACE (crafted.description);
+
+        // Shared with the worker, which outlives this turn if it hangs.
+        struct Opening
+        {
+            juce::AudioFormatManager formats;
+            juce::File file;
+            OpenedInputFile opened;
+            std::optional<::testing::AssertionResult> reads;
+        };
+
+        auto opening = std::make_shared<Opening>();
+        registerInputFormats (opening->formats);
+        opening->file = crafted.writeInto (folder.getFolder());
+
+        const bool finished = testing_support::finishesWithin (openingTimeLimitMs, [opening]
+        {
+            opening->opened = openInputFile (opening->formats, opening->file);
+
+            if (opening->opened.reader != nullptr)
+                opening->reads = readsEverywhere (*opening->opened.reader);
+        });
+
+        if (! finished)
+        {
+            ADD_FAILURE() << "opening or reading the file hung";
+            continue;
+        }
+
+        EXPECT_EQ (opening->opened.refusal, crafted.refusal);
+        EXPECT_EQ (opening->opened.reader != nullptr, crafted.refusal.isEmpty());
+
+        if (opening->reads.has_value())
+        {
+            EXPECT_TRUE (*opening->reads);
+        }
+    }
+}
+
+TEST (InputFileReaders, TheEngineKeepsNoReaderForARefusedFileAndReadsTheOthersSafely)
+{
+    testing_support::TemporaryFolder folder;
+    const auto good = extraction_testing::writeKickFile (folder, "kick.wav", 44100.0, 2);
+
+    for (const auto& crafted : testing_support::makeCraftedAudioFiles())
+    {
+        SCOPED_TRACE (crafted.description);
+        const auto file = crafted.writeInto (folder.getFolder());
+
+        // Left alive (leaked) when something hangs, as its threads still use it.
+        auto extractor = std::make_unique<Extractor>();
+        extractor->setFile (good);
+        ASSERT_TRUE (extractor->hasReader());
+        ChangeCounter changes (*extractor);
+
+        // A request accepted while the good file is open; its job starts once the crafted
+        // file has replaced that one.
+        ASSERT_TRUE (extractor->stopThread (2000));
+        Request::defaults (44100.0, 0, 4000).sendTo (*extractor);
+
+        auto* engine = extractor.get();
+        if (! testing_support::finishesWithin (openingTimeLimitMs, [engine, file] { engine->setFile (file); }))
+        {
+            extractor.release();
+            ADD_FAILURE() << "setFile hung";
+            continue;
+        }
+
+        const bool refused = crafted.refusal.isNotEmpty();
+        EXPECT_EQ (extractor->hasReader(), ! refused);
+        extractor->startThread();
+
+        // A read file gets a second job further on, which makes its reader seek.
+        const auto jobsEnd = [&extractor, &changes] (int jobs)
+        {
+            return changes.waitFor (jobs, jobTimeLimitMs) && ! extractor->isBusy() && ! extractor->isWorkPending();
+        };
+
+        bool ended = jobsEnd (1);
+
+        if (ended && ! refused)
+        {
+            Request::defaults (44100.0, 14000, 19000).sendTo (*extractor);
+            ended = jobsEnd (2);
+        }
+
+        if (! ended)
+        {
+            extractor.release();
+            ADD_FAILURE() << "the engine's jobs did not end";
+            continue;
+        }
+
+        const auto status = extractor->getStatus();
+
+        if (refused)
+        {
+            EXPECT_FALSE (status.success);
+            EXPECT_EQ (status.message, "extraction failed");
+        }
+        else
+        {
+            EXPECT_TRUE (status.success || status.message.isNotEmpty());
+            EXPECT_TRUE (extractor->hasReader());
+        }
+    }
+}

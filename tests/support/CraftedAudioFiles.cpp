@@ -1,0 +1,408 @@
+#include "support/CraftedAudioFiles.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <FLAC/stream_decoder.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace testing_support
+{
+namespace
+{
+constexpr juce::uint32 largestChunkSize = 0xffffffff;
+
+void putLittle (juce::MemoryOutputStream& out, juce::uint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.writeByte (static_cast<char> ((value >> (8 * i)) & 0xff));
+}
+
+void putBig (juce::MemoryOutputStream& out, juce::uint32 value, int bytes)
+{
+    for (int i = bytes; --i >= 0;)
+        out.writeByte (static_cast<char> ((value >> (8 * i)) & 0xff));
+}
+
+void patchLittle (juce::MemoryBlock& bytes, size_t offset, juce::uint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[offset + static_cast<size_t> (i)] = static_cast<char> ((value >> (8 * i)) & 0xff);
+}
+
+void patchBig (juce::MemoryBlock& bytes, size_t offset, juce::uint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[offset + static_cast<size_t> (i)] = static_cast<char> ((value >> (8 * (size - 1 - i))) & 0xff);
+}
+
+// Sample n of a small repeating pattern, in the low bytes of an integer sample.
+juce::uint32 patternSample (int n)
+{
+    return static_cast<juce::uint32> ((n * 37) % 2000 + 100);
+}
+
+// A canonical PCM (format 1) or float (format 3) WAV file: fields at fixed offsets (channels
+// at 22, bits at 34, data size at 40).
+juce::MemoryBlock makeWav (juce::uint32 channels, juce::uint32 bitsPerSample, int format, int frames)
+{
+    const auto bytesPerSample = (bitsPerSample + 7) / 8;
+    const auto dataSize = static_cast<juce::uint32> (frames) * channels * bytesPerSample;
+
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("RIFF", 4);
+    putLittle (out, 36 + dataSize, 4);
+    out.write ("WAVEfmt ", 8);
+    putLittle (out, 16, 4);
+    putLittle (out, static_cast<juce::uint32> (format), 2);
+    putLittle (out, channels, 2);
+    putLittle (out, 44100, 4);
+    putLittle (out, 44100 * channels * bytesPerSample, 4);
+    putLittle (out, channels * bytesPerSample, 2);
+    putLittle (out, bitsPerSample, 2);
+    out.write ("data", 4);
+    putLittle (out, dataSize, 4);
+
+    for (juce::uint32 i = 0; i < static_cast<juce::uint32> (frames) * channels; ++i)
+    {
+        if (format == 3)
+        {
+            const float value = 0.0004f * static_cast<float> (patternSample (static_cast<int> (i)));
+            juce::uint32 bits;
+            std::memcpy (&bits, &value, 4);
+            putLittle (out, bits, 4);
+        }
+        else
+        {
+            putLittle (out, patternSample (static_cast<int> (i)), static_cast<int> (bytesPerSample));
+        }
+    }
+
+    out.flush();
+    return block;
+}
+
+// An AIFF file of big-endian PCM at 44.1 kHz: channels at 20, frames at 22, bits at 26,
+// the sound chunk's size at 42.
+juce::MemoryBlock makeAiff (juce::uint32 channels, juce::uint32 bitsPerSample, int frames, bool withSoundChunk = true)
+{
+    const auto bytesPerSample = (bitsPerSample + 7) / 8;
+    const auto dataSize = static_cast<juce::uint32> (frames) * channels * bytesPerSample;
+    const juce::uint8 rate44100[] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("FORM", 4);
+    putBig (out, 4 + 26 + (withSoundChunk ? 16 + dataSize : 0), 4);
+    out.write ("AIFFCOMM", 8);
+    putBig (out, 18, 4);
+    putBig (out, channels, 2);
+    putBig (out, static_cast<juce::uint32> (frames), 4);
+    putBig (out, bitsPerSample, 2);
+    out.write (rate44100, sizeof (rate44100));
+
+    if (withSoundChunk)
+    {
+        out.write ("SSND", 4);
+        putBig (out, 8 + dataSize, 4);
+        putBig (out, 0, 4);
+        putBig (out, 0, 4);
+
+        for (juce::uint32 i = 0; i < static_cast<juce::uint32> (frames) * channels; ++i)
+            putBig (out, patternSample (static_cast<int> (i)), static_cast<int> (bytesPerSample));
+    }
+
+    out.flush();
+    return block;
+}
+
+// The STREAMINFO block starts after "fLaC" and its 4-byte block header.
+constexpr size_t streamInfo = 8;
+
+void expectFlacHeader (const juce::MemoryBlock& flac)
+{
+    if (flac.getSize() < streamInfo + 34 || std::memcmp (flac.getData(), "fLaC", 4) != 0
+        || (static_cast<juce::uint8> (flac[4]) & 0x7f) != 0)
+        throw std::runtime_error ("not a FLAC stream that starts with its STREAMINFO block");
+}
+
+juce::MemoryBlock slice (const juce::MemoryBlock& bytes, size_t from, size_t to)
+{
+    return juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + from, to - from);
+}
+
+CraftedAudioFile patchedWav (juce::String description, juce::uint32 channels, juce::uint32 bits, int format, int frames,
+                             juce::String refusal)
+{
+    return { std::move (description), "crafted.wav", makeWav (channels, bits, format, frames), std::move (refusal) };
+}
+}
+
+juce::File CraftedAudioFile::writeInto (const juce::File& folder) const
+{
+    auto file = folder.getNonexistentChildFile (juce::File::createLegalFileName (description).substring (0, 40),
+                                                fileName.fromLastOccurrenceOf (".", true, false), false);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+juce::AudioBuffer<float> makeSteppedRamp (int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto value = static_cast<float> ((i * 4) % 49152 - 24576) / 32768.0f;
+
+        for (int c = 0; c < numChannels; ++c)
+            buffer.setSample (c, i, c == 1 ? -value : value);
+    }
+
+    return buffer;
+}
+
+juce::AudioBuffer<float> makeBlockSteps (int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto value = 0.05f * static_cast<float> ((i / 4096) % 7 + 1);
+
+        for (int c = 0; c < numChannels; ++c)
+            buffer.setSample (c, i, c == 1 ? -value : value);
+    }
+
+    return buffer;
+}
+
+juce::MemoryBlock encodeFlac (const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)
+{
+    juce::MemoryBlock block;
+    juce::FlacAudioFormat format;
+    auto* stream = new juce::MemoryOutputStream (block, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream, sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bitsPerSample,
+                                {}, 0));
+
+    if (writer == nullptr)
+    {
+        delete stream;
+        throw std::runtime_error ("JUCE's FLAC writer refused the buffer");
+    }
+
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    writer.reset(); // finishes the stream and writes its header
+    return block;
+}
+
+std::vector<size_t> findFlacFrames (const juce::MemoryBlock& flac)
+{
+    struct Source
+    {
+        const juce::MemoryBlock& bytes;
+        size_t position = 0;
+    };
+
+    Source source { flac };
+    auto* decoder = FLAC__stream_decoder_new();
+
+    const auto read = [] (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+    {
+        auto& s = *static_cast<Source*> (data);
+        const auto count = std::min (*bytes, s.bytes.getSize() - s.position);
+        std::memcpy (buffer, static_cast<const char*> (s.bytes.getData()) + s.position, count);
+        s.position += count;
+        *bytes = count;
+        return count > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    };
+    const auto seek = [] (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
+    {
+        auto& s = *static_cast<Source*> (data);
+        s.position = std::min (static_cast<size_t> (offset), s.bytes.getSize());
+        return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+    };
+    const auto tell = [] (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
+    {
+        *offset = static_cast<Source*> (data)->position;
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    };
+    const auto length = [] (const FLAC__StreamDecoder*, FLAC__uint64* size, void* data)
+    {
+        *size = static_cast<Source*> (data)->bytes.getSize();
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    };
+    const auto atEnd = [] (const FLAC__StreamDecoder*, void* data) -> FLAC__bool
+    {
+        auto& s = *static_cast<Source*> (data);
+        return s.position >= s.bytes.getSize();
+    };
+    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+    {
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+
+    std::vector<size_t> offsets;
+    FLAC__uint64 position = 0;
+
+    if (FLAC__stream_decoder_init_stream (decoder, read, seek, tell, length, atEnd, write, nullptr, error, &source)
+            == FLAC__STREAM_DECODER_INIT_STATUS_OK
+        && FLAC__stream_decoder_process_until_end_of_metadata (decoder)
+        && FLAC__stream_decoder_get_decode_position (decoder, &position))
+    {
+        offsets.push_back (static_cast<size_t> (position));
+
+        while (FLAC__stream_decoder_process_single (decoder)
+               && FLAC__stream_decoder_get_state (decoder) != FLAC__STREAM_DECODER_END_OF_STREAM
+               && FLAC__stream_decoder_get_decode_position (decoder, &position))
+            offsets.push_back (static_cast<size_t> (position));
+    }
+
+    FLAC__stream_decoder_delete (decoder);
+    return offsets;
+}
+
+void setFlacChannels (juce::MemoryBlock& flac, unsigned int channels)
+{
+    expectFlacHeader (flac);
+    auto& byte = flac[streamInfo + 12];
+    byte = static_cast<char> ((static_cast<juce::uint8> (byte) & ~0x0e) | (((channels - 1) & 7) << 1));
+}
+
+void setFlacBitsPerSample (juce::MemoryBlock& flac, unsigned int bitsPerSample)
+{
+    expectFlacHeader (flac);
+    const auto stored = (bitsPerSample - 1) & 0x1f;
+    auto& high = flac[streamInfo + 12];
+    auto& low = flac[streamInfo + 13];
+    high = static_cast<char> ((static_cast<juce::uint8> (high) & ~0x01) | (stored >> 4));
+    low = static_cast<char> ((static_cast<juce::uint8> (low) & 0x0f) | ((stored & 0x0f) << 4));
+}
+
+void setFlacLength (juce::MemoryBlock& flac, juce::uint64 totalSamples)
+{
+    expectFlacHeader (flac);
+    auto& top = flac[streamInfo + 13];
+    top = static_cast<char> ((static_cast<juce::uint8> (top) & 0xf0) | ((totalSamples >> 32) & 0x0f));
+    patchBig (flac, streamInfo + 14, static_cast<juce::uint32> (totalSamples & 0xffffffff), 4);
+}
+
+void setFlacBlockSizes (juce::MemoryBlock& flac, unsigned int blockSize)
+{
+    expectFlacHeader (flac);
+    patchBig (flac, streamInfo, blockSize, 2);
+    patchBig (flac, streamInfo + 2, blockSize, 2);
+}
+
+juce::MemoryBlock makeFlacTurningMono (const juce::AudioBuffer<float>& stereo, int bitsPerSample, int firstMonoFrame)
+{
+    juce::AudioBuffer<float> left (1, stereo.getNumSamples());
+    left.copyFrom (0, 0, stereo, 0, 0, stereo.getNumSamples());
+    const auto stereoBytes = encodeFlac (stereo, 44100.0, bitsPerSample);
+    const auto mono = encodeFlac (left, 44100.0, bitsPerSample);
+    const auto stereoFrames = findFlacFrames (stereoBytes);
+    const auto monoFrames = findFlacFrames (mono);
+    const auto first = static_cast<size_t> (firstMonoFrame);
+
+    if (first < 1 || first + 1 >= stereoFrames.size() || monoFrames.size() != stereoFrames.size())
+        throw std::runtime_error ("the signal must take more frames");
+
+    // Fixed-size blocks carry their frame number, so the mono frames follow on seamlessly.
+    auto spliced = slice (stereoBytes, 0, stereoFrames[first]);
+    spliced.append (static_cast<const char*> (mono.getData()) + monoFrames[first], mono.getSize() - monoFrames[first]);
+    return spliced;
+}
+
+std::vector<CraftedAudioFile> makeCraftedAudioFiles()
+{
+    std::vector<CraftedAudioFile> files;
+
+    // WAV: fields at the offsets makeWav gives them.
+    files.push_back (patchedWav ("WAV as built, 2 channels of 16 bits", 2, 16, 1, 4, {}));
+    for (const juce::uint32 channels : { 0x8000u, 0xffffu })
+    {
+        auto wav = makeWav (2, 16, 1, 4);
+        patchLittle (wav, 22, channels, 2);
+        patchLittle (wav, 40, largestChunkSize, 4);
+        files.push_back ({ "WAV, channel field " + juce::String::toHexString ((int) channels) + ", largest data size",
+                           "crafted.wav", std::move (wav), "too many channels" });
+    }
+    files.push_back (patchedWav ("WAV, 4096 channels of 16 bits", 4096, 16, 1, 3, "too many channels"));
+    files.push_back (patchedWav ("WAV, 65 channels of 16 bits", 65, 16, 1, 4, "too many channels"));
+    files.push_back (patchedWav ("WAV, 64 channels of 32-bit float", 64, 32, 3, 4, {}));
+    files.push_back (patchedWav ("WAV, no channels", 0, 16, 1, 4, "could not read this file"));
+    files.push_back (patchedWav ("WAV, 0 bits", 2, 0, 1, 4, "could not read this file"));
+    files.push_back (patchedWav ("WAV, 12 bits", 2, 12, 1, 4, "unsupported sample format"));
+    files.push_back (patchedWav ("WAV, 48 bits", 2, 48, 1, 4, "could not read this file"));
+    {
+        // A size field above 64 bits makes the reader take the sample size from the byte rate.
+        auto wav = makeWav (2, 16, 1, 4);
+        patchLittle (wav, 34, 0xffff, 2);
+        files.push_back ({ "WAV, bits field 0xffff", "crafted.wav", std::move (wav), {} });
+    }
+    {
+        auto wav = makeWav (2, 16, 1, 4);
+        patchLittle (wav, 40, 100000, 4);
+        files.push_back ({ "WAV, data cut short", "crafted.wav", std::move (wav), {} });
+    }
+
+    // AIFF.
+    files.push_back ({ "AIFF as built, 2 channels of 16 bits", "crafted.aiff", makeAiff (2, 16, 4), {} });
+    {
+        auto aiff = makeAiff (2, 16, 4);
+        patchBig (aiff, 20, 0x8000, 2);
+        patchBig (aiff, 22, 0x7fffffff, 4);
+        patchBig (aiff, 42, largestChunkSize, 4);
+        files.push_back ({ "AIFF, channel field 0x8000, largest data size", "crafted.aiff", std::move (aiff),
+                           "too many channels" });
+    }
+    files.push_back ({ "AIFF, 4096 channels of 16 bits", "crafted.aiff", makeAiff (4096, 16, 3), "too many channels" });
+    files.push_back ({ "AIFF, 12 bits", "crafted.aiff", makeAiff (2, 12, 4), "unsupported sample format" });
+    // Frames of 0 bytes with a length from the header alone.
+    files.push_back ({ "AIFF, 0 bits and no sound chunk", "crafted.aiff", makeAiff (2, 0, 1000, false),
+                       "unsupported sample format" });
+    {
+        auto aiff = makeAiff (2, 16, 4);
+        patchBig (aiff, 22, 100000, 4);
+        patchBig (aiff, 42, 8 + 400000, 4);
+        files.push_back ({ "AIFF, data cut short", "crafted.aiff", std::move (aiff), {} });
+    }
+
+    // FLAC: JUCE's encoding of 5 frames of 4,096 samples, its header patched.
+    const auto steps = makeBlockSteps (2, 20480);
+    const auto flac = encodeFlac (steps, 44100.0, 16);
+    const auto withHeader = [&flac] (auto patch)
+    {
+        auto bytes = flac;
+        patch (bytes);
+        return bytes;
+    };
+
+    files.push_back ({ "FLAC as written, 2 channels of 16 bits", "crafted.flac", flac, {} });
+    files.push_back ({ "FLAC, header claims 8 channels, frames hold 2", "crafted.flac",
+                       withHeader ([] (auto& b) { setFlacChannels (b, 8); }), "could not read this file" });
+    files.push_back ({ "FLAC, header claims 1 channel, frames hold 2", "crafted.flac",
+                       withHeader ([] (auto& b) { setFlacChannels (b, 1); }), "could not read this file" });
+    files.push_back ({ "FLAC, header claims 32 bits, frames hold 16", "crafted.flac",
+                       withHeader ([] (auto& b) { setFlacBitsPerSample (b, 32); }), "could not read this file" });
+    files.push_back ({ "FLAC, header claims 3 bits", "crafted.flac",
+                       withHeader ([] (auto& b) { setFlacBitsPerSample (b, 3); }), "could not read this file" });
+    files.push_back ({ "FLAC, header's blocks of 16 samples, frames of 4096", "crafted.flac",
+                       withHeader ([] (auto& b) { setFlacBlockSizes (b, 16); }), "could not read this file" });
+    files.push_back ({ "FLAC, header without length", "crafted.flac",
+                       withHeader ([] (auto& b) { setFlacLength (b, 0); }), {} });
+    files.push_back ({ "FLAC, header claims the largest length", "crafted.flac",
+                       withHeader ([] (auto& b) { setFlacLength (b, 0xfffffffffull); }), {} });
+    files.push_back ({ "FLAC, frames turn mono from the third", "crafted.flac", makeFlacTurningMono (steps, 16, 2), {} });
+
+    const auto frames = findFlacFrames (flac);
+    files.push_back ({ "FLAC, cut in its second frame", "crafted.flac", slice (flac, 0, (frames[1] + frames[2]) / 2), {} });
+    files.push_back ({ "FLAC, header alone", "crafted.flac", slice (flac, 0, frames[0]), "could not read this file" });
+
+    return files;
+}
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace testing_support
+{
+// A damaged or hostile input file, built byte by byte or patched from a small valid one.
+struct CraftedAudioFile
+{
+    juce::String description;
+    juce::String fileName; // its extension picks the format
+    juce::MemoryBlock bytes;
+    juce::String refusal;  // why opening it is refused; empty for a file that is read
+
+    juce::File writeInto (const juce::File& folder) const;
+};
+
+// The crafted files, with the valid ones they are built from among them (read as they are).
+std::vector<CraftedAudioFile> makeCraftedAudioFiles();
+
+// A linear ramp on the 16-bit grid, tiny once compressed. Channel 1 is the negation of
+// channel 0.
+juce::AudioBuffer<float> makeSteppedRamp (int numChannels, int numSamples);
+
+// A level that changes every 4,096 samples, so that each frame of JUCE's FLAC writer takes a
+// few bytes. Channel 1 is the negation of channel 0.
+juce::AudioBuffer<float> makeBlockSteps (int numChannels, int numSamples);
+
+// The stream that JUCE's FLAC writer makes of the buffer (blocks of 4,096 samples).
+juce::MemoryBlock encodeFlac (const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample);
+
+// Byte offsets of the frames of a FLAC stream, found by decoding it, then the stream's end.
+std::vector<size_t> findFlacFrames (const juce::MemoryBlock& flac);
+
+// Fields of a FLAC stream's header (its STREAMINFO block), patched in place.
+void setFlacChannels (juce::MemoryBlock& flac, unsigned int channels);
+void setFlacBitsPerSample (juce::MemoryBlock& flac, unsigned int bitsPerSample);
+void setFlacLength (juce::MemoryBlock& flac, juce::uint64 totalSamples);
+void setFlacBlockSizes (juce::MemoryBlock& flac, unsigned int blockSize);
+
+// A stereo FLAC stream whose frames hold one channel from the given frame on: the frames of
+// the stereo encoding before it, then those of the encoding of its first channel alone.
+juce::MemoryBlock makeFlacTurningMono (const juce::AudioBuffer<float>& stereo, int bitsPerSample, int firstMonoFrame);
+}
