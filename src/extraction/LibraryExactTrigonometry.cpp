@@ -1,7 +1,6 @@
 #include "extraction/LibraryExactTrigonometry.h"
 
-#include <juce_core/juce_core.h>
-
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -204,14 +203,13 @@ struct Evaluations
     Evaluation sine, tangent;
 };
 
-Evaluations evaluationsFor (TrigonometryInstructions instructions) noexcept
+Evaluations evaluationsFor ([[maybe_unused]] TrigonometryInstructions instructions) noexcept
 {
    #if ZAZIROVIR_TRIGONOMETRY_AVX2
     if (instructions == TrigonometryInstructions::avx2)
         return { sinAvx2, tanAvx2 };
    #endif
 
-    juce::ignoreUnused (instructions);
     return { sinPortable, tanPortable };
 }
 
@@ -249,12 +247,12 @@ void tanAsFloat (const double* x, float* out, int n) noexcept
 
 void sinAsFloat (TrigonometryInstructions instructions, const double* x, float* out, int n) noexcept
 {
-    jassert (canUseTrigonometryInstructions (instructions));
+    assert (canUseTrigonometryInstructions (instructions));
     evaluationsFor (instructions).sine (x, out, n);
 }
 
 void tanAsFloat (TrigonometryInstructions instructions, const double* x, float* out, int n) noexcept
 {
-    jassert (canUseTrigonometryInstructions (instructions));
+    assert (canUseTrigonometryInstructions (instructions));
     evaluationsFor (instructions).tangent (x, out, n);
 }

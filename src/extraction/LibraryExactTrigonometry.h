@@ -24,5 +24,6 @@ enum class TrigonometryInstructions
 
 bool canUseTrigonometryInstructions (TrigonometryInstructions instructions) noexcept;
 
+// As above, with the given instruction set, which must be one that the processor can run.
 void sinAsFloat (TrigonometryInstructions instructions, const double* x, float* out, int n) noexcept;
 void tanAsFloat (TrigonometryInstructions instructions, const double* x, float* out, int n) noexcept;
