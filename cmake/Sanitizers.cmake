@@ -5,8 +5,11 @@ option(ZAZIROVIR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSani
 option(ZAZIROVIR_FUZZ "Build the libFuzzer targets (clang only; see fuzz/CMakeLists.txt)" OFF)
 
 if(ZAZIROVIR_SANITIZE OR ZAZIROVIR_FUZZ)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
-    add_link_options(-fsanitize=address,undefined)
+    # A float converted to an integer that cannot hold it is undefined too; GCC leaves that
+    # check out of "undefined".
+    add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer -g1)
+    add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 
     # JUCE's module sources have undefined behaviour that UBSan reports (its GIF loader, WAV
     # chunk parsing, MP3 decoder and FLAC reader) and that we cannot change: they keep
@@ -14,7 +17,7 @@ if(ZAZIROVIR_SANITIZE OR ZAZIROVIR_FUZZ)
     # sources use it.
     file(GLOB juceModuleSources "${JUCE_MODULES_DIR}/*/*.cpp")
     set_source_files_properties(${juceModuleSources} DIRECTORY "${PROJECT_SOURCE_DIR}"
-                                PROPERTIES COMPILE_OPTIONS -fno-sanitize=undefined)
+                                PROPERTIES COMPILE_OPTIONS -fno-sanitize=undefined,float-cast-overflow)
 endif()
 
 if(ZAZIROVIR_FUZZ)
