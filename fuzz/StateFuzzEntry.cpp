@@ -130,7 +130,8 @@ bool prepareFuzzInputFile()
     return temporary.overwriteTargetFileWithTemporary() || file.existsAsFile();
 }
 
-juce::String applyStateBlob (DevuvuduzavAudioProcessor& processor, const std::uint8_t* data, std::size_t size)
+juce::String applyStateBlob (DevuvuduzavAudioProcessor& processor, const std::uint8_t* data, std::size_t size,
+                             juce::MemoryBlock* stateThatReadsBack)
 {
     const auto sizeInBytes = static_cast<int> (juce::jmin (size, static_cast<std::size_t> (INT_MAX)));
     processor.setStateInformation (data, sizeInBytes);
@@ -145,6 +146,9 @@ juce::String applyStateBlob (DevuvuduzavAudioProcessor& processor, const std::ui
 
     if (xml == nullptr || xml->getTagName() != "PARAMETERS")
         return "the processor's own state does not read back";
+
+    if (stateThatReadsBack != nullptr && written == *stateThatReadsBack)
+        return {};
 
     const auto errorBefore = processor.stateErrorMessage;
     processor.stateErrorMessage.clear();
@@ -164,6 +168,50 @@ juce::String applyStateBlob (DevuvuduzavAudioProcessor& processor, const std::ui
     if (rewritten != written)
         return "the processor's own state changes when loaded: " + written.toString() + " became " + rewritten.toString();
 
+    if (stateThatReadsBack != nullptr)
+        *stateThatReadsBack = written;
+
     return {};
+}
+
+bool namesExistingFile (const std::uint8_t* data, std::size_t size)
+{
+    const auto sizeInBytes = static_cast<int> (juce::jmin (size, static_cast<std::size_t> (INT_MAX)));
+    const auto xml = parseStateBlob (data, sizeInBytes);
+
+    if (xml == nullptr || xml->getTagName() != "PARAMETERS")
+        return false;
+
+    // Any element of that name counts: a blob sent here wrongly only waits needlessly.
+    for (auto* child = xml->getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (! child->getTagName().equalsIgnoreCase ("INPUTFILEPATH"))
+            continue;
+
+        const auto path = child->getStringAttribute ("value");
+
+        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+            return true;
+    }
+
+    return false;
+}
+
+juce::String StateFuzzTarget::apply (const std::uint8_t* data, std::size_t size)
+{
+    const bool toFileProcessor = namesExistingFile (data, size);
+    auto& processor = toFileProcessor ? *withFile : *withoutFile;
+    auto& readsBack = toFileProcessor ? withFileReadsBack : withoutFileReadsBack;
+    const auto problem = applyStateBlob (processor, data, size, &readsBack);
+
+    // Should a blob load a file that the test above missed, that processor is replaced, so
+    // that the next blobs again meet one without a file.
+    if (! toFileProcessor && withoutFile->inputFilePath.isNotEmpty())
+    {
+        withoutFile = std::make_unique<DevuvuduzavAudioProcessor>();
+        withoutFileReadsBack.reset();
+    }
+
+    return problem;
 }
 }

@@ -8,7 +8,7 @@ namespace
 {
 // Kept for the whole run and never destroyed: the run ends with exit().
 juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
-DevuvuduzavAudioProcessor* processor = nullptr;
+state_fuzzing::StateFuzzTarget* target = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -21,13 +21,13 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         std::abort();
     }
 
-    processor = new DevuvuduzavAudioProcessor();
+    target = new state_fuzzing::StateFuzzTarget();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    const auto problem = state_fuzzing::applyStateBlob (*processor, data, size);
+    const auto problem = target->apply (data, size);
 
     if (problem.isNotEmpty())
     {

@@ -1,5 +1,6 @@
 #include "extraction/LibraryExactTrigonometry.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -163,15 +164,95 @@ template <Function function>
 }
 }
 
-// AVX where the processor has it: twice the lanes of SSE2 for the same instructions.
-__attribute__ ((target_clones ("avx2", "default")))
-void sinAsFloat (const double* x, float* out, int n) noexcept
+// AVX where the processor has it: twice the lanes of SSE2 for the same instructions. Chosen
+// once, on the first call, by asking the processor: an ifunc resolver (target_clones) would
+// run before a sanitizer's runtime is ready, and clang 14 cannot link one into a static library.
+#if defined(__x86_64__)
+ #define ZAZIROVIR_TRIGONOMETRY_AVX2 1
+#else
+ #define ZAZIROVIR_TRIGONOMETRY_AVX2 0
+#endif
+
+namespace
+{
+using Evaluation = void (*) (const double*, float*, int) noexcept;
+
+void sinPortable (const double* x, float* out, int n) noexcept { evaluate<Function::sine> (x, out, n); }
+void tanPortable (const double* x, float* out, int n) noexcept { evaluate<Function::tangent> (x, out, n); }
+
+#if ZAZIROVIR_TRIGONOMETRY_AVX2
+__attribute__ ((target ("avx2"))) void sinAvx2 (const double* x, float* out, int n) noexcept
 {
     evaluate<Function::sine> (x, out, n);
 }
 
-__attribute__ ((target_clones ("avx2", "default")))
-void tanAsFloat (const double* x, float* out, int n) noexcept
+__attribute__ ((target ("avx2"))) void tanAvx2 (const double* x, float* out, int n) noexcept
 {
     evaluate<Function::tangent> (x, out, n);
+}
+
+bool hasAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
+#endif
+
+struct Evaluations
+{
+    Evaluation sine, tangent;
+};
+
+Evaluations evaluationsFor ([[maybe_unused]] TrigonometryInstructions instructions) noexcept
+{
+   #if ZAZIROVIR_TRIGONOMETRY_AVX2
+    if (instructions == TrigonometryInstructions::avx2)
+        return { sinAvx2, tanAvx2 };
+   #endif
+
+    return { sinPortable, tanPortable };
+}
+
+const Evaluations& chosenEvaluations() noexcept
+{
+    static const Evaluations chosen = evaluationsFor (canUseTrigonometryInstructions (TrigonometryInstructions::avx2)
+                                                          ? TrigonometryInstructions::avx2
+                                                          : TrigonometryInstructions::portable);
+    return chosen;
+}
+}
+
+bool canUseTrigonometryInstructions (TrigonometryInstructions instructions) noexcept
+{
+    if (instructions == TrigonometryInstructions::portable)
+        return true;
+
+   #if ZAZIROVIR_TRIGONOMETRY_AVX2
+    static const bool avx2 = hasAvx2();
+    return avx2;
+   #else
+    return false;
+   #endif
+}
+
+void sinAsFloat (const double* x, float* out, int n) noexcept
+{
+    chosenEvaluations().sine (x, out, n);
+}
+
+void tanAsFloat (const double* x, float* out, int n) noexcept
+{
+    chosenEvaluations().tangent (x, out, n);
+}
+
+void sinAsFloat (TrigonometryInstructions instructions, const double* x, float* out, int n) noexcept
+{
+    assert (canUseTrigonometryInstructions (instructions));
+    evaluationsFor (instructions).sine (x, out, n);
+}
+
+void tanAsFloat (TrigonometryInstructions instructions, const double* x, float* out, int n) noexcept
+{
+    assert (canUseTrigonometryInstructions (instructions));
+    evaluationsFor (instructions).tangent (x, out, n);
 }

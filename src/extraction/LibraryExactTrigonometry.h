@@ -13,3 +13,17 @@ void sinAsFloat (const double* x, float* out, int n) noexcept;
 
 // out[i] = static_cast<float> (std::tan (x[i])) for i < n. out may not overlap x.
 void tanAsFloat (const double* x, float* out, int n) noexcept;
+
+// The instruction sets that the functions above choose between, once, by what the processor
+// has; the tests call each one that the processor can run.
+enum class TrigonometryInstructions
+{
+    portable,
+    avx2
+};
+
+bool canUseTrigonometryInstructions (TrigonometryInstructions instructions) noexcept;
+
+// As above, with the given instruction set, which must be one that the processor can run.
+void sinAsFloat (TrigonometryInstructions instructions, const double* x, float* out, int n) noexcept;
+void tanAsFloat (TrigonometryInstructions instructions, const double* x, float* out, int n) noexcept;

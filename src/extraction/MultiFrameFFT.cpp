@@ -122,9 +122,10 @@ inline SIMDLanes loadInto (SIMDLanes, const float* values) noexcept { return SIM
 inline void store (SIMDLanes lanes, float* values) noexcept { lanes.copyToRawArray (values); }
 #endif
 
-inline float broadcastTo (float, float value) noexcept { return value; }
-inline float loadInto (float, const float* values) noexcept { return *values; }
-inline void store (float lanes, float* values) noexcept { *values = lanes; }
+// For one float per lane, which only builds without SIMD use.
+[[maybe_unused]] inline float broadcastTo (float, float value) noexcept { return value; }
+[[maybe_unused]] inline float loadInto (float, const float* values) noexcept { return *values; }
+[[maybe_unused]] inline void store (float lanes, float* values) noexcept { *values = lanes; }
 
 // (a.re w.re - a.im w.im, a.re w.im + a.im w.re): the product of two complex floats.
 template <typename Pair>

@@ -117,7 +117,7 @@ private:
     }
 
     // White space, comments and processing instructions, as the parser skips them.
-    bool skipMisc() noexcept
+    bool skipMisc (bool* skippedInstruction = nullptr) noexcept
     {
         for (;;)
         {
@@ -136,6 +136,9 @@ private:
 
                 if (! skipPast ("?>"))
                     return false;
+
+                if (skippedInstruction != nullptr)
+                    *skippedInstruction = true;
             }
             else
             {
@@ -300,7 +303,9 @@ private:
     {
         for (;;)
         {
-            if (! skipMisc())
+            bool skippedInstruction = false;
+
+            if (! skipMisc (&skippedInstruction))
                 return false;
 
             const auto c = *p;
@@ -310,6 +315,12 @@ private:
 
             if (c != '<')
             {
+                // Text after a processing instruction: the parser goes back to read the text
+                // from where the skipped run began, stops at the instruction at once, and
+                // starts over there for ever.
+                if (skippedInstruction)
+                    return false;
+
                 if (! skipText())
                     return false;
 

@@ -36,6 +36,43 @@ std::vector<double> mismatches (const std::vector<double>& arguments, Fast fast,
 double librarySin (double x) { return std::sin (x); }
 double libraryTan (double x) { return std::tan (x); }
 
+using Evaluation = void (*) (const double*, float*, int);
+
+// The functions as the engine calls them, and each instruction set they choose between.
+struct Implementation
+{
+    const char* name;
+    bool available;
+    Evaluation sine, tangent;
+};
+
+template <TrigonometryInstructions instructions>
+void sinWith (const double* x, float* out, int n) { sinAsFloat (instructions, x, out, n); }
+
+template <TrigonometryInstructions instructions>
+void tanWith (const double* x, float* out, int n) { tanAsFloat (instructions, x, out, n); }
+
+void sinChosen (const double* x, float* out, int n) { sinAsFloat (x, out, n); }
+void tanChosen (const double* x, float* out, int n) { tanAsFloat (x, out, n); }
+
+std::vector<Implementation> implementations()
+{
+    using I = TrigonometryInstructions;
+    return { { "chosen", true, sinChosen, tanChosen },
+             { "portable", canUseTrigonometryInstructions (I::portable), sinWith<I::portable>, tanWith<I::portable> },
+             { "avx2", canUseTrigonometryInstructions (I::avx2), sinWith<I::avx2>, tanWith<I::avx2> } };
+}
+
+class LibraryExactTrigonometry : public testing::TestWithParam<Implementation>
+{
+protected:
+    void SetUp() override
+    {
+        if (! GetParam().available)
+            GTEST_SKIP() << "this processor lacks " << GetParam().name;
+    }
+};
+
 struct Range
 {
     double low, high;
@@ -49,7 +86,7 @@ const Range ranges[] = {
 };
 }
 
-TEST (LibraryExactTrigonometry, RandomArgumentsGiveTheLibrarysBits)
+TEST_P (LibraryExactTrigonometry, RandomArgumentsGiveTheLibrarysBits)
 {
     std::mt19937_64 random (20261212);
 
@@ -62,14 +99,14 @@ TEST (LibraryExactTrigonometry, RandomArgumentsGiveTheLibrarysBits)
         for (auto& x : arguments)
             x = distribution (random);
 
-        EXPECT_TRUE (mismatches (arguments, sinAsFloat, librarySin).empty());
-        EXPECT_TRUE (mismatches (arguments, tanAsFloat, libraryTan).empty());
+        EXPECT_TRUE (mismatches (arguments, GetParam().sine, librarySin).empty());
+        EXPECT_TRUE (mismatches (arguments, GetParam().tangent, libraryTan).empty());
     }
 }
 
 // Arguments next to multiples of pi/2 (zeros and poles), values that round to powers of two,
 // and the special values, each with its neighbouring doubles.
-TEST (LibraryExactTrigonometry, DifficultArgumentsGiveTheLibrarysBits)
+TEST_P (LibraryExactTrigonometry, DifficultArgumentsGiveTheLibrarysBits)
 {
     std::vector<double> centres = { 0.0, -0.0, 1.0e-300, std::numeric_limits<double>::denorm_min(),
                                     std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
@@ -119,11 +156,14 @@ TEST (LibraryExactTrigonometry, DifficultArgumentsGiveTheLibrarysBits)
     for (int length = 0; length < 9; ++length)
     {
         const std::vector<double> part (arguments.begin(), arguments.begin() + length);
-        EXPECT_TRUE (mismatches (part, sinAsFloat, librarySin).empty());
+        EXPECT_TRUE (mismatches (part, GetParam().sine, librarySin).empty());
     }
 
-    const auto sinDifferent = mismatches (arguments, sinAsFloat, librarySin);
-    const auto tanDifferent = mismatches (arguments, tanAsFloat, libraryTan);
+    const auto sinDifferent = mismatches (arguments, GetParam().sine, librarySin);
+    const auto tanDifferent = mismatches (arguments, GetParam().tangent, libraryTan);
     EXPECT_TRUE (sinDifferent.empty()) << sinDifferent.size() << " differ, first " << sinDifferent.front();
     EXPECT_TRUE (tanDifferent.empty()) << tanDifferent.size() << " differ, first " << tanDifferent.front();
 }
+
+INSTANTIATE_TEST_SUITE_P (Instructions, LibraryExactTrigonometry, testing::ValuesIn (implementations()),
+                          [] (const auto& info) { return std::string (info.param.name); });

@@ -1,12 +1,27 @@
 // Replaces the global allocation functions of the test program, so that a test can count
 // the allocations of the audio path, or make one of them fail. Besides operator new, malloc
 // and its siblings are replaced as well: the framework's buffers allocate with malloc directly.
+// A sanitizer's runtime replaces them itself, so its builds leave them alone.
 
 #include "AllocationCounter.h"
 
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  #define ZAZIROVIR_SANITIZER_OWNS_MALLOC 1
+ #endif
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define ZAZIROVIR_SANITIZER_OWNS_MALLOC 1
+#endif
+
+#ifndef ZAZIROVIR_SANITIZER_OWNS_MALLOC
+ #define ZAZIROVIR_SANITIZER_OWNS_MALLOC 0
+#endif
 
 extern "C"
 {
@@ -29,6 +44,7 @@ inline void noteAllocation() noexcept
         ++count;
 }
 
+#if ! ZAZIROVIR_SANITIZER_OWNS_MALLOC
 void failIfArmed()
 {
     if (newsUntilFailure > 0 && --newsUntilFailure == 0)
@@ -61,10 +77,16 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 
     throw std::bad_alloc();
 }
+#endif
 }
 
 namespace allocation_counting
 {
+bool canCountAllocations() noexcept
+{
+    return ! ZAZIROVIR_SANITIZER_OWNS_MALLOC;
+}
+
 ScopedAllocationCount::ScopedAllocationCount()
 {
     count = 0;
@@ -97,6 +119,8 @@ bool ScopedAllocationFailure::hasFailed() const noexcept
     return failed;
 }
 }
+
+#if ! ZAZIROVIR_SANITIZER_OWNS_MALLOC
 
 extern "C"
 {
@@ -152,3 +176,5 @@ void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept { s
 void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept { std::free (pointer); }
 void operator delete (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { std::free (pointer); }
 void operator delete[] (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { std::free (pointer); }
+
+#endif

@@ -12,6 +12,9 @@ using allocation_counting::ScopedAllocationCount;
 
 TEST (AudioThreadAllocationTest, TheCounterSeesEveryKindOfAllocation)
 {
+    if (! allocation_counting::canCountAllocations())
+        GTEST_SKIP() << allocation_counting::notCountingMessage;
+
     long viaNew = 0, viaMalloc = 0, none = -1;
 
     {
@@ -62,6 +65,9 @@ class ProcessBlockAllocationTest : public ::testing::TestWithParam<Scenario>
 
 TEST_P (ProcessBlockAllocationTest, AllocatesNothingWhileThePreviewAndTheSamplerPlay)
 {
+    if (! allocation_counting::canCountAllocations())
+        GTEST_SKIP() << allocation_counting::notCountingMessage;
+
     constexpr int blockSize = 512;
     constexpr int numBlocks = 240;
     const auto scenario = GetParam();

@@ -13,6 +13,9 @@ using allocation_counting::ScopedAllocationFailure;
 // meeting one: wherever the heap runs out, the file is refused and nothing has changed.
 TEST (LoadAllocationFailureTest, ALoadThatRunsOutOfMemoryAnywhereIsRefusedAndChangesNothing)
 {
+    if (! allocation_counting::canCountAllocations())
+        GTEST_SKIP() << allocation_counting::notCountingMessage;
+
     testing_support::TemporaryFolder folder;
     DevuvuduzavAudioProcessor processor;
     processor.prepareToPlay (44100.0, 512);

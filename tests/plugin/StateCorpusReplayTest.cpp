@@ -17,15 +17,10 @@ juce::MemoryBlock readSeed (const juce::File& seed)
     seed.loadFileAsData (data);
     return data;
 }
-
-juce::String applySeed (DevuvuduzavAudioProcessor& processor, const juce::MemoryBlock& data)
-{
-    return state_fuzzing::applyStateBlob (processor, static_cast<const std::uint8_t*> (data.getData()), data.getSize());
-}
 }
 
 // Every input the fuzzer started from or found, through the fuzzer's own entry function and
-// one processor for all, as in a fuzzing run.
+// processors, as in a fuzzing run.
 TEST (StateCorpus, EveryInputLeavesASoundState)
 {
     ASSERT_TRUE (state_fuzzing::prepareFuzzInputFile());
@@ -33,10 +28,13 @@ TEST (StateCorpus, EveryInputLeavesASoundState)
     const auto inputs = getCorpus().findChildFiles (juce::File::findFiles, false);
     ASSERT_FALSE (inputs.isEmpty()) << getCorpus().getFullPathName();
 
-    DevuvuduzavAudioProcessor processor;
+    state_fuzzing::StateFuzzTarget target;
 
     for (const auto& input : inputs)
-        EXPECT_EQ (applySeed (processor, readSeed (input)), "") << input.getFileName();
+    {
+        const auto data = readSeed (input);
+        EXPECT_EQ (target.apply (static_cast<const std::uint8_t*> (data.getData()), data.getSize()), "") << input.getFileName();
+    }
 }
 
 // The seeds named "state-" are states the processor itself could have written.
@@ -55,6 +53,29 @@ TEST (StateCorpus, TheSeedStatesLoadCleanly)
     }
 
     EXPECT_GT (seeds, 0);
+}
+
+// The fuzzer keeps the states that name no file away from its processor that holds one, so
+// that they never wait for the engine; a state that names the file must still reach it.
+TEST (StateCorpus, OnlyStatesNamingAnExistingFileCountAsNamingOne)
+{
+    ASSERT_TRUE (state_fuzzing::prepareFuzzInputFile());
+
+    const std::pair<const char*, bool> seeds[] = {
+        { "state-file", true },       { "state-file-selection-outside", true }, { "state-missing-path", false },
+        { "state-default", false },   { "state-changed", false },
+    };
+
+    for (const auto& [name, namesFile] : seeds)
+    {
+        const auto data = readSeed (getCorpus().getChildFile (name));
+        ASSERT_FALSE (data.isEmpty()) << name;
+        EXPECT_EQ (state_fuzzing::namesExistingFile (static_cast<const std::uint8_t*> (data.getData()), data.getSize()), namesFile)
+            << name;
+    }
+
+    const std::string notAState = "<PARAMETERS><INPUTFILEPATH value=\"" + state_fuzzing::getFuzzInputFile().getFullPathName().toStdString() + "\"/>";
+    EXPECT_FALSE (state_fuzzing::namesExistingFile (reinterpret_cast<const std::uint8_t*> (notAState.data()), notAState.size()));
 }
 
 // Writes the seed states; run by hand after a change of the state's layout:
