@@ -14,16 +14,18 @@ namespace
 {
 constexpr juce::uint32 largestChunkSize = 0xffffffff;
 
+// Writes a value's low bytes in either order; bytes past its four (a crafted sample size
+// above 32 bits) are 0.
 void putLittle (juce::MemoryOutputStream& out, juce::uint32 value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out.writeByte (static_cast<char> ((value >> (8 * i)) & 0xff));
+        out.writeByte (i < 4 ? static_cast<char> ((value >> (8 * i)) & 0xff) : 0);
 }
 
 void putBig (juce::MemoryOutputStream& out, juce::uint32 value, int bytes)
 {
     for (int i = bytes; --i >= 0;)
-        out.writeByte (static_cast<char> ((value >> (8 * i)) & 0xff));
+        out.writeByte (i < 4 ? static_cast<char> ((value >> (8 * i)) & 0xff) : 0);
 }
 
 void patchLittle (juce::MemoryBlock& bytes, size_t offset, juce::uint32 value, int size)
