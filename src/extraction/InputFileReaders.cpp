@@ -50,7 +50,7 @@ juce::String checkInputReader (const juce::AudioFormatReader& reader)
     // Compared as the unsigned count the reader holds: a WAV or AIFF channel field of 0x8000
     // or more comes out as about 4.29 billion, negative as an int.
     if (reader.numChannels == 0)
-        return "could not read this file";
+        return unreadableInputRefusal;
 
     if (reader.numChannels > maximumChannels)
         return "too many channels";
@@ -71,7 +71,7 @@ OpenedInputFile openInputFile (juce::AudioFormatManager& formatManager, const ju
 
     if (opened.reader == nullptr)
     {
-        opened.refusal = "could not read this file";
+        opened.refusal = unreadableInputRefusal;
         return opened;
     }
 

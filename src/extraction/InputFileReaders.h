@@ -16,6 +16,9 @@ struct OpenedInputFile
     juce::String refusal;
 };
 
+// The refusal of a file that no format reads, or whose loading failed for any reason.
+constexpr const char* unreadableInputRefusal = "could not read this file";
+
 // The rates an input file may have. The envelopes keep their durations across files, so
 // their tables grow with the rate, and a damaged header's rate would blow them up.
 constexpr double lowestInputSampleRate = 1000.0;

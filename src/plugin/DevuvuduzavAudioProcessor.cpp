@@ -8,8 +8,6 @@
 #include "plugin/SampSound.h"
 #include "plugin/SampVoice.h"
 
-const juce::String DevuvuduzavAudioProcessor::unreadableFileRefusal ("could not read this file");
-
 namespace
 {
 // How long starting the preview waits for the read-ahead of a long compressed input.
@@ -160,7 +158,7 @@ bool DevuvuduzavAudioProcessor::loadInputFile (const juce::File& file)
         // A reader that throws, or no memory for the decoded copy: refused like any
         // unreadable file.
         newReaderSource.reset();
-        inputRefusal = unreadableFileRefusal;
+        inputRefusal = unreadableInputRefusal;
     }
 
     if (newReaderSource == nullptr)
@@ -176,7 +174,7 @@ bool DevuvuduzavAudioProcessor::loadInputFile (const juce::File& file)
     catch (...)
     {
         restoreInput (replaced);
-        inputRefusal = unreadableFileRefusal;
+        inputRefusal = unreadableInputRefusal;
         return false;
     }
 

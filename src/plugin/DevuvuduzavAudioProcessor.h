@@ -133,7 +133,6 @@ public:
     // Why the last input file was refused ("could not read this file", "too many
     // channels", ...); empty after a file was loaded.
     juce::String inputRefusal;
-    static const juce::String unreadableFileRefusal;
 
     // The last extraction status taken over.
     bool extractionSucceeded = false;
