@@ -1,6 +1,6 @@
 #include "editor/InputComponent.h"
 
-#include "extraction/InputFileReaders.h"
+#include "audiofiles/InputFileReaders.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "editor/SmoothAudioThumbnail.h"
 
-#include "extraction/InputFileReaders.h"
+#include "audiofiles/InputFileReaders.h"
 
 #include <algorithm>
 #include <cmath>

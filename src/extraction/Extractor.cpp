@@ -1,6 +1,6 @@
 #include "extraction/Extractor.h"
 
-#include "extraction/InputFileReaders.h"
+#include "audiofiles/InputFileReaders.h"
 
 #include <exception>
 

@@ -1,10 +1,10 @@
 #include "plugin/DevuvuduzavAudioProcessor.h"
 
 #include "editor/DevuvuduzavAudioProcessorEditor.h"
-#include "extraction/InputFileReaders.h"
+#include "audiofiles/InputFileReaders.h"
 #include "extraction/LevelScale.h"
-#include "plugin/MemoryAudioFormatReader.h"
-#include "plugin/ReadAheadAudioFormatReader.h"
+#include "audiofiles/MemoryAudioFormatReader.h"
+#include "audiofiles/ReadAheadAudioFormatReader.h"
 #include "plugin/SampSound.h"
 #include "plugin/SampVoice.h"
 

@@ -2,8 +2,8 @@
 
 #include "extraction/Envelope.h"
 #include "extraction/Extractor.h"
-#include "extraction/InputFileReaders.h"
-#include "plugin/MemoryAudioFormatReader.h"
+#include "audiofiles/InputFileReaders.h"
+#include "audiofiles/MemoryAudioFormatReader.h"
 #include "plugin/ProcessingSuspension.h"
 #include "plugin/SampSynthesiser.h"
 #include "plugin/SectionableAudioFormatReaderSource.h"

@@ -1,6 +1,6 @@
 #include "plugin/SectionableAudioFormatReaderSource.h"
 
-#include "extraction/NonFiniteSamples.h"
+#include "audiofiles/NonFiniteSamples.h"
 
 SectionableAudioFormatReaderSource::SectionableAudioFormatReaderSource (juce::AudioFormatReader* sourceReader,
                                                                         bool deleteReaderWhenThisIsDeleted)

@@ -1,7 +1,7 @@
 #include "AllocationCounter.h"
 #include "PluginTestSupport.h"
 
-#include "plugin/ReadAheadAudioFormatReader.h"
+#include "audiofiles/ReadAheadAudioFormatReader.h"
 
 #include <gtest/gtest.h>
 

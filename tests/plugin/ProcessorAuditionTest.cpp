@@ -1,6 +1,6 @@
 #include "PluginTestSupport.h"
 
-#include "plugin/ReadAheadAudioFormatReader.h"
+#include "audiofiles/ReadAheadAudioFormatReader.h"
 #include "plugin/SampVoice.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "ProcessorSnapshot.h"
 #include "StateTestSupport.h"
 
-#include "plugin/MemoryAudioFormatReader.h"
+#include "audiofiles/MemoryAudioFormatReader.h"
 #include "support/CraftedAudioFiles.h"
 #include "support/MessageLoop.h"
 #include "support/TimeLimit.h"

@@ -2,7 +2,7 @@
 
 #include "extraction/ExtractionRegion.h"
 #include "extraction/ExtractionTestSupport.h"
-#include "extraction/InputFileReaders.h"
+#include "audiofiles/InputFileReaders.h"
 #include "extraction/reference/ReferencePipeline.h"
 
 // The straightforward pipeline run on a request for a file, given what the engine's job has:

@@ -27,8 +27,13 @@ constexpr double highestInputSampleRate = 1000000.0;
 // Registers the formats that input files are read with.
 void registerInputFormats (juce::AudioFormatManager& formatManager);
 
-// Opens a file, or refuses it with a reason.
+// Opens a file, or refuses it with a reason. Every place that reads input files opens them here.
 OpenedInputFile openInputFile (juce::AudioFormatManager& formatManager, const juce::File& file);
+
+// Opens a stream's content as input audio, trying the format of the file extension (".wav",
+// ...; may be empty) first, then the others; or refuses it with a reason. Takes the stream over.
+OpenedInputFile openInputStream (juce::AudioFormatManager& formatManager, std::unique_ptr<juce::InputStream> stream,
+                                 const juce::String& fileExtension);
 
 // Checks an open reader against the limits; returns the refusal, or an empty string.
 juce::String checkInputReader (const juce::AudioFormatReader& reader);

@@ -1,4 +1,4 @@
-#include "plugin/MemoryAudioFormatReader.h"
+#include "audiofiles/MemoryAudioFormatReader.h"
 
 MemoryAudioFormatReader::MemoryAudioFormatReader (juce::AudioBuffer<float> samplesToUse, double rate,
                                                   const juce::String& formatName)

@@ -1,4 +1,4 @@
-#include "plugin/MemoryAudioFormatReader.h"
+#include "audiofiles/MemoryAudioFormatReader.h"
 #include "support/AudioFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "extraction/FlacInputFormat.h"
-#include "extraction/FlacInputReader.h"
-#include "extraction/InputFileReaders.h"
+#include "audiofiles/FlacInputFormat.h"
+#include "audiofiles/FlacInputReader.h"
+#include "audiofiles/InputFileReaders.h"
 #include "support/AudioFixtures.h"
 #include "support/CraftedAudioFiles.h"
 

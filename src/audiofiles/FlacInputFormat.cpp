@@ -1,6 +1,6 @@
-#include "extraction/FlacInputFormat.h"
+#include "audiofiles/FlacInputFormat.h"
 
-#include "extraction/FlacInputReader.h"
+#include "audiofiles/FlacInputReader.h"
 
 FlacInputFormat::FlacInputFormat()
     : juce::AudioFormat ("FLAC file", ".flac")

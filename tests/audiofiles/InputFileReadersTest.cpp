@@ -1,7 +1,7 @@
-#include "ExtractionTestSupport.h"
+#include "extraction/ExtractionTestSupport.h"
 
-#include "extraction/FlacInputReader.h"
-#include "extraction/InputFileReaders.h"
+#include "audiofiles/FlacInputReader.h"
+#include "audiofiles/InputFileReaders.h"
 #include "support/CraftedAudioFiles.h"
 #include "support/TimeLimit.h"
 

@@ -1,9 +1,11 @@
-#include "extraction/InputFileReaders.h"
+#include "audiofiles/InputFileReaders.h"
 
-#include "extraction/FlacInputFormat.h"
-#include "extraction/FlacInputReader.h"
+#include "audiofiles/FlacInputFormat.h"
+#include "audiofiles/FlacInputReader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -66,8 +68,45 @@ juce::String checkInputReader (const juce::AudioFormatReader& reader)
 
 OpenedInputFile openInputFile (juce::AudioFormatManager& formatManager, const juce::File& file)
 {
+    return openInputStream (formatManager, file.createInputStream(), file.getFileExtension());
+}
+
+OpenedInputFile openInputStream (juce::AudioFormatManager& formatManager, std::unique_ptr<juce::InputStream> stream,
+                                 const juce::String& fileExtension)
+{
     OpenedInputFile opened;
-    opened.reader.reset (formatManager.createReaderFor (file));
+
+    if (stream == nullptr)
+    {
+        opened.refusal = unreadableInputRefusal;
+        return opened;
+    }
+
+    // The content decides, not the name: the format the extension suggests is tried first.
+    std::vector<juce::AudioFormat*> formats;
+
+    for (auto* format : formatManager)
+        if (format->getFileExtensions().contains (fileExtension, true))
+            formats.push_back (format);
+
+    for (auto* format : formatManager)
+        if (std::find (formats.begin(), formats.end(), format) == formats.end())
+            formats.push_back (format);
+
+    const auto start = stream->getPosition();
+
+    for (auto* format : formats)
+    {
+        opened.reader.reset (format->createReaderFor (stream.get(), false));
+
+        if (opened.reader != nullptr)
+        {
+            stream.release();
+            break;
+        }
+
+        stream->setPosition (start);
+    }
 
     if (opened.reader == nullptr)
     {

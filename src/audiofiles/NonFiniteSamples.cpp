@@ -1,4 +1,4 @@
-#include "extraction/NonFiniteSamples.h"
+#include "audiofiles/NonFiniteSamples.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "extraction/FlacInputReader.h"
+#include "audiofiles/FlacInputReader.h"
 
 #include <cstring>
 #include <limits>

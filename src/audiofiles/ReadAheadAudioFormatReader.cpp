@@ -1,4 +1,4 @@
-#include "plugin/ReadAheadAudioFormatReader.h"
+#include "audiofiles/ReadAheadAudioFormatReader.h"
 
 namespace
 {
