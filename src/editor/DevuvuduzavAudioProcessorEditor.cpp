@@ -128,6 +128,12 @@ DevuvuduzavAudioProcessorEditor::DevuvuduzavAudioProcessorEditor (DevuvuduzavAud
 
     refreshFromProcessor();
 
+    // Reopened over an extracted input, the editor shows how the last extraction ended, as
+    // the editor open at the time did. A failure always carries its reason.
+    if (audioProcessor.inputLoaded
+        && (audioProcessor.extractionSucceeded || audioProcessor.extractionMessage.isNotEmpty()))
+        onExtractionFinished();
+
     // The stored size may come from any saved state: keep it within what a screen can show.
     const auto openingSize = [] (int stored, int fallback)
     {

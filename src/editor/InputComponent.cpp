@@ -2,6 +2,8 @@
 
 #include "audiofiles/InputFileReaders.h"
 
+#include <limits>
+
 namespace
 {
 constexpr int edgeMarkerWidth = 10;
@@ -125,7 +127,7 @@ void InputComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 void InputComponent::loadFile (const juce::File& file, juce::int64 newLengthInSamples, double newSampleRate,
                                juce::int64 start, juce::int64 end)
 {
-    thumbnail.setSource (new juce::FileInputSource (file, false));
+    thumbnail.setSourceFile (file);
 
     sampleRate = newSampleRate;
     lengthInSamples = newLengthInSamples;
@@ -134,8 +136,13 @@ void InputComponent::loadFile (const juce::File& file, juce::int64 newLengthInSa
     xySlider.setVisibleWidth (static_cast<int> (newSampleRate));
     xySlider.setVisibleCentre (0);
 
-    const juce::int64 last = newLengthInSamples - 1;
-    setSelection (static_cast<int> (start > 0 ? start : 0), static_cast<int> (end < last ? end : last));
+    // Positions are ints here: a longer file is shown up to the largest one.
+    const auto toPosition = [last = newLengthInSamples - 1] (juce::int64 sample)
+    {
+        return static_cast<int> (juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), juce::jmin (sample, last)));
+    };
+
+    setSelection (toPosition (start), toPosition (end));
     repaint();
 }
 
@@ -196,7 +203,7 @@ void InputComponent::placeMiddleMarker()
 int InputComponent::clampToFile (int sample) const noexcept
 {
     // An empty file still gives the selection 0..0, never a negative position.
-    const auto last = static_cast<int> (juce::jmax<juce::int64> (lengthInSamples - 1, 0));
+    const auto last = static_cast<int> (juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), lengthInSamples - 1));
 
     if (sample < 0)
         return 0;

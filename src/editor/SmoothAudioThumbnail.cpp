@@ -13,6 +13,35 @@ constexpr int thumbSamplesPerBlock = 256;         // thumbnail samples read per 
 constexpr juce::uint32 readerIdleTimeoutMs = 3000; // a finished source keeps its reader this long
 constexpr int headerBytes = 48;                    // the image's header after "jatm"
 constexpr int maxImageChannels = 65535;            // the most a WAV header can declare
+constexpr int maxSamplesPerThumbSample = 1 << 30;
+constexpr int samplesPerRead = 4096;               // samples per channel read at a time
+// Samples a decoder may still give from its buffers once its stream is exhausted (more than
+// the largest FLAC block); beyond that, a stream that neither moves nor has more is over.
+constexpr juce::int64 decoderLagSamples = 1 << 17;
+
+juce::int64 levelEntriesFor (juce::int64 length, int numChannels, int resolution)
+{
+    return static_cast<juce::int64> (numChannels) * (std::max<juce::int64> (length, 0) / resolution + 1);
+}
+
+// The finest resolution at which the levels of the claimed length fit the budget.
+int resolutionFor (juce::int64 length, int numChannels)
+{
+    int resolution = SmoothAudioThumbnail::defaultSamplesPerThumbSample;
+
+    while (resolution < maxSamplesPerThumbSample
+           && levelEntriesFor (length, numChannels, resolution) > SmoothAudioThumbnail::maxLevelEntries)
+        resolution *= 2;
+
+    return resolution;
+}
+
+// The most samples whose levels fit the budget at the resolution.
+juce::int64 coverableLength (int numChannels, int resolution)
+{
+    const auto entriesPerChannel = SmoothAudioThumbnail::maxLevelEntries / std::max (numChannels, 1);
+    return static_cast<juce::int64> (entriesPerChannel - 1) * resolution;
+}
 
 int toInt32Saturated (double value)
 {
@@ -100,13 +129,24 @@ public:
         return { lowest, highest };
     }
 
-    void write (const std::vector<LevelPair>& values, int startIndex)
+    // Writes no further than maxSize pairs.
+    void write (const std::vector<LevelPair>& values, int startIndex, int maxSize)
     {
-        if (values.empty() || startIndex < 0)
+        const auto count = std::min (static_cast<int> (values.size()), maxSize - startIndex);
+
+        if (count <= 0 || startIndex < 0)
             return;
 
-        ensureSize (startIndex + static_cast<int> (values.size()));
-        std::copy (values.begin(), values.end(), pairs.begin() + startIndex);
+        ensureSize (startIndex + count);
+        std::copy (values.begin(), values.begin() + count, pairs.begin() + startIndex);
+        peak = -1;
+    }
+
+    void truncate (int size)
+    {
+        if (size < getSize())
+            pairs.resize (static_cast<size_t> (std::max (size, 0)));
+
         peak = -1;
     }
 
@@ -150,6 +190,12 @@ public:
     {
     }
 
+    LevelDataSource (SmoothAudioThumbnail& thumbnail, const juce::File& fileToOpen)
+        : LevelDataSource (thumbnail, new juce::FileInputSource (fileToOpen, false))
+    {
+        file = fileToOpen;
+    }
+
     ~LevelDataSource() override
     {
         owner.cache.getTimeSliceThread().removeTimeSliceClient (this);
@@ -164,14 +210,17 @@ public:
         if (reader == nullptr)
             return;
 
-        // A length beyond what the thumbnail can index counts as unreadable.
-        if (reader->lengthInSamples / owner.samplesPerThumbSample >= std::numeric_limits<int>::max())
+        if (reader->numChannels == 0 || reader->numChannels > static_cast<unsigned int> (maxImageChannels))
         {
             reader.reset();
             return;
         }
 
-        lengthInSamples = reader->lengthInSamples;
+        // The claimed length only sets the resolution; the reading stops where the data does.
+        const auto channelsInFile = static_cast<int> (reader->numChannels);
+        const auto resolution = resolutionFor (reader->lengthInSamples, channelsInFile);
+        owner.samplesPerThumbSample = resolution;
+        lengthInSamples = std::min (reader->lengthInSamples, coverableLength (channelsInFile, resolution));
         numChannels = reader->numChannels;
         sampleRate = reader->sampleRate;
 
@@ -256,19 +305,147 @@ public:
     juce::int64 hashCode = 0;
 
 private:
+    // Opened as every input is, so a file the checks refuse is never read here either.
     void openReader()
     {
         if (reader != nullptr || source == nullptr)
             return;
 
-        if (auto* stream = source->createInputStream())
-        {
-            reader.reset (owner.formatManager.createReaderFor (std::unique_ptr<juce::InputStream> (stream)));
+        if (file != juce::File())
+            reader = openInputFile (owner.formatManager, file).reader;
+        else
+            reader = openInputStream (owner.formatManager, std::unique_ptr<juce::InputStream> (source->createInputStream()),
+                                      {}).reader;
 
-            // A file the checks refuse is never read, here as anywhere else.
-            if (reader != nullptr && checkInputReader (*reader).isNotEmpty())
-                reader.reset();
+        exhaustedFrom = -1;
+        audibleEnd = 0;
+        staleSamples = 0;
+    }
+
+    // The levels of every channel over count samples from start, as the framework's
+    // readMaxLevels gives them. False when the data ends first: dataEnd then holds where.
+    bool readLevels (juce::int64 start, juce::int64 count, juce::Range<float>* results)
+    {
+        const auto channelsInFile = static_cast<int> (numChannels);
+        scratch.setSize (channelsInFile, samplesPerRead, false, false, true);
+        auto* const* ints = reinterpret_cast<int* const*> (scratch.getArrayOfWritePointers());
+
+        for (int channel = 0; channel < channelsInFile; ++channel)
+            results[channel] = {};
+
+        for (juce::int64 done = 0; done < count;)
+        {
+            const auto chunkStart = start + done;
+            const auto n = static_cast<int> (std::min<juce::int64> (count - done, samplesPerRead));
+
+            if (! reader->read (ints, channelsInFile, chunkStart, n, false))
+            {
+                // The data ends inside this chunk: find where, halving.
+                int good = 0;
+
+                for (int bad = n; bad - good > 1;)
+                {
+                    const auto middle = good + (bad - good) / 2;
+
+                    if (reader->read (ints, channelsInFile, chunkStart, middle, false))
+                        good = middle;
+                    else
+                        bad = middle;
+                }
+
+                if (good > 0 && reader->read (ints, channelsInFile, chunkStart, good, false))
+                    addLevels (results, good, done == 0);
+
+                dataEnd = chunkStart + good;
+                return false;
+            }
+
+            addLevels (results, n, done == 0);
+            done += n;
+
+            if (reader->input != nullptr && ! noteStreamEnd (*reader->input, chunkStart, n))
+                return false;
         }
+
+        return true;
+    }
+
+    // Adds the levels of the scratch buffer's first n samples to the results.
+    void addLevels (juce::Range<float>* results, int n, bool first) const
+    {
+        for (int channel = 0; channel < scratch.getNumChannels(); ++channel)
+        {
+            juce::Range<float> range;
+
+            if (reader->usesFloatingPointData)
+            {
+                range = juce::FloatVectorOperations::findMinAndMax (scratch.getReadPointer (channel), n);
+            }
+            else
+            {
+                const auto intRange = juce::Range<int>::findMinAndMax (reinterpret_cast<const int*> (scratch.getReadPointer (channel)), n);
+                const auto fullScale = static_cast<float> (std::numeric_limits<int>::max());
+                range = { static_cast<float> (intRange.getStart()) / fullScale,
+                          static_cast<float> (intRange.getEnd()) / fullScale };
+            }
+
+            results[channel] = first ? range : results[channel].getUnionWith (range);
+        }
+    }
+
+    // Past its stream's end a reader may give silence for as long as its header claims.
+    // False once the stream has stood exhausted for longer than any decoder buffers; the
+    // data then ends after the last sound since the chunk that exhausted it.
+    bool noteStreamEnd (juce::InputStream& input, juce::int64 chunkStart, int n)
+    {
+        if (! input.isExhausted())
+        {
+            exhaustedFrom = -1;
+            staleSamples = 0;
+            return true;
+        }
+
+        if (exhaustedFrom < 0)
+        {
+            exhaustedFrom = chunkStart;
+            audibleEnd = chunkStart;
+        }
+        else
+        {
+            staleSamples += n;
+        }
+
+        if (const auto lastSound = lastNonZeroSample (n); lastSound > 0)
+            audibleEnd = chunkStart + lastSound;
+
+        if (staleSamples <= decoderLagSamples)
+            return true;
+
+        dataEnd = std::max (exhaustedFrom, audibleEnd);
+        return false;
+    }
+
+    // One past the last sample of the scratch buffer's first n that is not zero in some channel.
+    int lastNonZeroSample (int n) const
+    {
+        int last = 0;
+
+        for (int channel = 0; channel < scratch.getNumChannels(); ++channel)
+        {
+            const auto* bits = reinterpret_cast<const juce::uint32*> (scratch.getReadPointer (channel));
+
+            // Compared as bits, so this holds for integer and floating-point data alike.
+            for (int i = n; i > last; --i)
+            {
+                if (bits[i - 1] != 0)
+                {
+                    last = i;
+                    break;
+                }
+            }
+        }
+
+        return last;
     }
 
     // Reads the next block of thumbnail samples and hands it to the thumbnail; true once the
@@ -296,24 +473,38 @@ private:
 
             std::vector<std::vector<LevelPair>> levels (static_cast<size_t> (channelsInFile),
                                                         std::vector<LevelPair> (static_cast<size_t> (numThumbSamples)));
-            juce::HeapBlock<juce::Range<float>> levelsRead (static_cast<size_t> (channelsInFile));
+            std::vector<juce::Range<float>> levelsRead (static_cast<size_t> (channelsInFile));
+            bool ended = false;
 
-            for (int i = 0; i < numThumbSamples; ++i)
+            for (int i = 0; i < numThumbSamples && ! ended; ++i)
             {
                 const auto first = (firstThumbIndex + i) * resolution;
-                reader->readMaxLevels (first, std::min (resolution, lengthInSamples - first), levelsRead, channelsInFile);
+                ended = ! readLevels (first, std::min (resolution, lengthInSamples - first), levelsRead.data());
 
                 for (int channel = 0; channel < channelsInFile; ++channel)
-                    levels[static_cast<size_t> (channel)][static_cast<size_t> (i)] = LevelPair::fromRange (levelsRead[channel]);
+                    levels[static_cast<size_t> (channel)][static_cast<size_t> (i)] = LevelPair::fromRange (levelsRead[static_cast<size_t> (channel)]);
             }
 
             {
                 // The thumbnail's lock is always taken before the reader lock, never after.
                 const juce::ScopedUnlock su (readerLock);
-                owner.setLevels (levels, firstThumbIndex, endSample);
+
+                if (ended)
+                {
+                    owner.setLevels (levels, firstThumbIndex, std::min (endSample, dataEnd));
+                    owner.finishAt (dataEnd);
+                }
+                else
+                {
+                    owner.setLevels (levels, firstThumbIndex, endSample);
+                }
             }
 
-            numSamplesFinished += numToDo;
+            if (ended)
+                lengthInSamples = numSamplesFinished = dataEnd;
+            else
+                numSamplesFinished += numToDo;
+
             lastReaderUseTime = juce::Time::getMillisecondCounter();
         }
 
@@ -322,7 +513,13 @@ private:
 
     SmoothAudioThumbnail& owner;
     std::unique_ptr<juce::InputSource> source;
+    juce::File file;
     std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioBuffer<float> scratch;
+    juce::int64 exhaustedFrom = -1; // where the chunk that exhausted the stream began
+    juce::int64 audibleEnd = 0;     // one past the last sound since then
+    juce::int64 staleSamples = 0;   // samples read after that chunk
+    juce::int64 dataEnd = 0;
     juce::CriticalSection readerLock;
     std::atomic<juce::uint32> lastReaderUseTime { 0 };
 };
@@ -492,6 +689,13 @@ bool SmoothAudioThumbnail::setSource (juce::InputSource* newSource)
     return newSource != nullptr && installLevelSource (std::make_unique<LevelDataSource> (*this, newSource));
 }
 
+bool SmoothAudioThumbnail::setSourceFile (const juce::File& file)
+{
+    clear();
+
+    return installLevelSource (std::make_unique<LevelDataSource> (*this, file));
+}
+
 void SmoothAudioThumbnail::setReader (juce::AudioFormatReader* newReader, juce::int64 hashCode)
 {
     clear();
@@ -559,7 +763,8 @@ bool SmoothAudioThumbnail::loadFrom (juce::InputStream& input)
     const auto rate = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (header + 28));
     // header + 32: 16 reserved bytes
 
-    if (resolution <= 0 || numThumbSamples < 0 || channelCount < 0 || channelCount > maxImageChannels)
+    if (resolution <= 0 || numThumbSamples < 0 || channelCount < 0 || channelCount > maxImageChannels
+        || static_cast<juce::int64> (numThumbSamples) * channelCount > maxLevelEntries)
         return false;
 
     const auto numBytes = static_cast<juce::int64> (numThumbSamples) * channelCount * 2;
@@ -642,11 +847,13 @@ void SmoothAudioThumbnail::reset (int newNumChannels, double newSampleRate, juce
     clear();
 
     const juce::ScopedLock sl (lock);
-    numChannels = newNumChannels;
+    numChannels = juce::jlimit (0, maxImageChannels, newNumChannels);
     sampleRate = newSampleRate;
     totalSamples = totalSamplesInSource;
+    samplesPerThumbSample = resolutionFor (totalSamplesInSource, numChannels);
 
-    createChannels (1 + static_cast<int> (std::max<juce::int64> (totalSamplesInSource, 0) / samplesPerThumbSample));
+    createChannels (static_cast<int> (levelEntriesFor (std::min (totalSamplesInSource, coverableLength (numChannels, samplesPerThumbSample)),
+                                                       1, samplesPerThumbSample)));
 }
 
 void SmoothAudioThumbnail::addBlock (juce::int64 sampleNumberInSource, const juce::AudioBuffer<float>& newData,
@@ -687,8 +894,10 @@ void SmoothAudioThumbnail::setLevels (const std::vector<std::vector<LevelPair>>&
 {
     const juce::ScopedLock sl (lock);
 
+    const auto maxSize = maxLevelEntries / std::max (static_cast<int> (channels.size()), 1);
+
     for (size_t channel = 0; channel < std::min (values.size(), channels.size()); ++channel)
-        channels[channel].write (values[channel], firstThumbIndex);
+        channels[channel].write (values[channel], firstThumbIndex, maxSize);
 
     const auto startSample = static_cast<juce::int64> (firstThumbIndex) * samplesPerThumbSample;
 
@@ -696,6 +905,20 @@ void SmoothAudioThumbnail::setLevels (const std::vector<std::vector<LevelPair>>&
         numSamplesFinished = endSample;
 
     totalSamples = std::max (numSamplesFinished.load(), totalSamples.load());
+    columnCache->invalidate();
+    sendChangeMessage();
+}
+
+void SmoothAudioThumbnail::finishAt (juce::int64 endSample)
+{
+    const juce::ScopedLock sl (lock);
+    const int resolution = samplesPerThumbSample;
+
+    for (auto& channel : channels)
+        channel.truncate (static_cast<int> ((endSample + resolution - 1) / resolution));
+
+    totalSamples = endSample;
+    numSamplesFinished = endSample;
     columnCache->invalidate();
     sendChangeMessage();
 }

@@ -19,11 +19,18 @@ class SmoothAudioThumbnail : public juce::AudioThumbnailBase
 public:
     static constexpr int defaultSamplesPerThumbSample = 512;
 
+    // The most level pairs kept over all channels (4 MB): a longer or wider input gets
+    // coarser thumbnail samples, whatever its header claims.
+    static constexpr int maxLevelEntries = 1 << 21;
+
     SmoothAudioThumbnail (juce::AudioFormatManager& formatManager, juce::AudioThumbnailCache& cache);
     ~SmoothAudioThumbnail() override;
 
     void clear() override;
     bool setSource (juce::InputSource* newSource) override;
+
+    // Shows a file, opened as every input file is; hashed by its path.
+    bool setSourceFile (const juce::File& file);
     void setReader (juce::AudioFormatReader* newReader, juce::int64 hashCode) override;
 
     // The cache's image of the levels: "jatm", a 48-byte little-endian header, then the
@@ -71,6 +78,8 @@ private:
     void createChannels (int numThumbSamples);
     void setLevels (const std::vector<std::vector<LevelPair>>& values, int firstThumbIndex,
                     juce::int64 endSample);
+    // The data ended before the reader's claimed length: the levels stop there.
+    void finishAt (juce::int64 endSample);
 
     // Refills the column cache and works out the columns to draw; false when there are none.
     bool prepareColumns (juce::Graphics& g, const juce::Rectangle<int>& area, double startTime,

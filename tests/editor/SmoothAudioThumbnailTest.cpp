@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -82,6 +83,90 @@ private:
     ReadCounter& counter;
 };
 
+// A reader whose header claims any length and channel count, with data (a constant level of
+// 0.5) for only the first samples; reading past them fails. It counts what is read.
+class ClaimingReader : public juce::AudioFormatReader
+{
+public:
+    ClaimingReader (juce::int64 claimedLength, unsigned int channels, juce::int64 realLengthToUse)
+        : juce::AudioFormatReader (nullptr, "claiming"), realLength (realLengthToUse)
+    {
+        lengthInSamples = claimedLength;
+        numChannels = channels;
+        sampleRate = rate;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        samplesRead += numSamples;
+        const auto available = static_cast<int> (juce::jlimit<juce::int64> (0, numSamples, realLength - startSampleInFile));
+
+        for (int channel = 0; channel < numDestChannels; ++channel)
+        {
+            if (auto* dest = reinterpret_cast<float*> (destChannels[channel]))
+            {
+                juce::FloatVectorOperations::fill (dest + startOffsetInDestBuffer, 0.5f, available);
+                juce::FloatVectorOperations::clear (dest + startOffsetInDestBuffer + available, numSamples - available);
+            }
+        }
+
+        return available == numSamples;
+    }
+
+    const juce::int64 realLength;
+    std::atomic<juce::int64> samplesRead { 0 };
+};
+
+// A 16-bit mono WAV whose data chunk claims about 2^31 samples and holds the buffer's.
+juce::MemoryBlock makeWavClaimingMoreThanItHolds (const juce::AudioBuffer<float>& buffer)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (-1);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (1);
+    out.writeInt (static_cast<int> (rate));
+    out.writeInt (static_cast<int> (rate) * 2);
+    out.writeShort (2);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (static_cast<int> (0xfffffff0u));
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        out.writeShort (static_cast<short> (juce::roundToInt (buffer.getSample (0, i) * 32767.0f)));
+
+    return out.getMemoryBlock();
+}
+
+// What the image's header says.
+struct ImageHeader
+{
+    int resolution = 0;
+    juce::int64 total = 0, finished = 0;
+    int numThumbSamples = 0, numChannels = 0;
+};
+
+ImageHeader headerOf (const juce::MemoryBlock& image)
+{
+    ImageHeader header;
+
+    if (image.getSize() < 52)
+        return header;
+
+    auto* bytes = static_cast<const char*> (image.getData()) + 4;
+    header.resolution = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes));
+    header.total = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt64 (bytes + 4));
+    header.finished = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt64 (bytes + 12));
+    header.numThumbSamples = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 20));
+    header.numChannels = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 24));
+    return header;
+}
+
 // Alternates low and high, given in steps of 1/127, over samples [from, to) of a channel.
 void fillLevels (juce::AudioBuffer<float>& buffer, int channel, int from, int to, int low, int high)
 {
@@ -152,6 +237,12 @@ protected:
         ASSERT_TRUE (thumbnail.setSource (source));
         ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return cache.stored > storedBefore; }));
         ASSERT_TRUE (thumbnail.isFullyLoaded());
+    }
+
+    // Waits, at most the time given, until the thumbnail's finished levels are in the cache.
+    bool waitUntilStored (int storedBefore, int timeoutMs = 20000)
+    {
+        return testing_support::runMessageLoopUntil ([&] { return cache.stored > storedBefore; }, timeoutMs);
     }
 
     testing_support::TemporaryFolder folder;
@@ -479,4 +570,156 @@ TEST_F (SmoothAudioThumbnailTest, UnreadableFileLeavesAnEmptyThumbnailThatDrawsN
             ASSERT_TRUE (isBlack (image, x, y)) << x << ", " << y;
 
     EXPECT_FALSE (thumbnail.setSource (new juce::FileInputSource (folder.getFile ("missing.wav"))));
+}
+
+TEST_F (SmoothAudioThumbnailTest, HugeClaimsStayWithinTheBudgetAndStopWhereTheDataEnds)
+{
+    struct Case
+    {
+        const char* name;
+        juce::int64 claimedLength;
+        unsigned int channels;
+        juce::int64 realLength;
+    };
+
+    const std::vector<Case> cases {
+        { "2^40 samples, mono", (juce::int64) 1 << 40, 1, 100000 },
+        { "a billion samples, 64 channels", 1000000000, 64, 30000 },
+        { "the largest length, stereo", std::numeric_limits<juce::int64>::max(), 2, 5000 },
+        { "an honest length", 70000, 2, 70000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SmoothAudioThumbnail thumbnail (formatManager, cache);
+        auto* reader = new ClaimingReader (c.claimedLength, c.channels, c.realLength);
+        const int storedBefore = cache.stored;
+        thumbnail.setReader (reader, 1000 + static_cast<juce::int64> (&c - cases.data()));
+
+        // What is set aside up front follows the claim, within the budget.
+        const auto before = headerOf (imageOf (thumbnail));
+        EXPECT_EQ (before.numChannels, static_cast<int> (c.channels)) << c.name;
+        EXPECT_LE (static_cast<juce::int64> (before.numThumbSamples) * before.numChannels, SmoothAudioThumbnail::maxLevelEntries)
+            << c.name;
+
+        ASSERT_TRUE (waitUntilStored (storedBefore)) << c.name;
+        EXPECT_TRUE (thumbnail.isFullyLoaded()) << c.name;
+        EXPECT_EQ (thumbnail.getNumSamplesFinished(), c.realLength) << c.name;
+        EXPECT_DOUBLE_EQ (thumbnail.getTotalLength(), static_cast<double> (c.realLength) / rate) << c.name;
+
+        // Only the data is read, once, and only its levels are kept.
+        EXPECT_LE (reader->samplesRead.load(), c.realLength + 3 * 4096) << c.name;
+        const auto image = imageOf (thumbnail);
+        const auto header = headerOf (image);
+        EXPECT_EQ (header.total, c.realLength) << c.name;
+        EXPECT_EQ (header.numThumbSamples, (c.realLength + header.resolution - 1) / header.resolution) << c.name;
+        EXPECT_EQ (image.getSize(), 52u + 2u * static_cast<size_t> (header.numThumbSamples) * c.channels) << c.name;
+
+        float low = 0.0f, high = 0.0f;
+        thumbnail.getApproximateMinMax (0.0, 1000.0 / rate, static_cast<int> (c.channels) - 1, low, high);
+        EXPECT_NEAR (high, 64.0f / 128.0f, 0.01f) << c.name;
+
+        // The image comes back as it was written.
+        SmoothAudioThumbnail copy (formatManager, cache);
+        juce::MemoryInputStream in (image, false);
+        EXPECT_TRUE (copy.loadFrom (in)) << c.name;
+        EXPECT_EQ (bytesOf (imageOf (copy)), bytesOf (image)) << c.name;
+    }
+}
+
+TEST_F (SmoothAudioThumbnailTest, AnImageBeyondTheBudgetIsRejected)
+{
+    // 2^21 + 1 pairs over two channels, all present.
+    const int numThumbSamples = SmoothAudioThumbnail::maxLevelEntries / 2 + 1;
+    juce::MemoryOutputStream out;
+    out.write ("jatm", 4);
+    out.writeInt (512);
+    out.writeInt64 ((juce::int64) numThumbSamples * 512);
+    out.writeInt64 ((juce::int64) numThumbSamples * 512);
+    out.writeInt (numThumbSamples);
+    out.writeInt (2);
+    out.writeInt (44100);
+    out.writeInt64 (0);
+    out.writeInt64 (0);
+    out.writeRepeatedByte (1, static_cast<size_t> (numThumbSamples) * 4);
+
+    SmoothAudioThumbnail thumbnail (formatManager, cache);
+    juce::MemoryInputStream in (out.getMemoryBlock(), true);
+    EXPECT_FALSE (thumbnail.loadFrom (in));
+    EXPECT_EQ (thumbnail.getNumChannels(), 0);
+}
+
+TEST_F (SmoothAudioThumbnailTest, AWavClaimingMoreThanItHoldsIsDrawnToItsRealEnd)
+{
+    // A constant level of 40 steps over 3,000 samples; the header claims about 2^31.
+    juce::AudioBuffer<float> buffer (1, 3000);
+    fillLevels (buffer, 0, 0, 3000, 40, 40);
+    const auto file = folder.getFile ("claims.wav");
+    ASSERT_TRUE (file.replaceWithData (makeWavClaimingMoreThanItHolds (buffer).getData(), 44 + 6000));
+
+    SmoothAudioThumbnail thumbnail (formatManager, cache);
+    const int storedBefore = cache.stored;
+    ASSERT_TRUE (thumbnail.setSourceFile (file));
+    ASSERT_TRUE (waitUntilStored (storedBefore));
+
+    EXPECT_EQ (thumbnail.getNumSamplesFinished(), 3000);
+    EXPECT_DOUBLE_EQ (thumbnail.getTotalLength(), 3000.0 / rate);
+
+    const auto header = headerOf (imageOf (thumbnail));
+    EXPECT_EQ (header.total, 3000);
+    EXPECT_LE (static_cast<juce::int64> (header.numThumbSamples) * header.numChannels, SmoothAudioThumbnail::maxLevelEntries);
+
+    // Drawn over the data, nothing after it.
+    const auto image = paint (12, 256, [&] (juce::Graphics& g)
+                              { thumbnail.drawChannelsMerged (g, { 0, 0, 12, 256 }, 0.0, 6000.0 / rate, 1.0f); });
+    EXPECT_EQ (greenAt (image, 1, 88), 255);
+    EXPECT_EQ (greenAt (image, 4, 88), 255);
+
+    for (int x = 7; x < 12; ++x)
+        for (int y = 0; y < 256; y += 5)
+            EXPECT_TRUE (isBlack (image, x, y)) << x << ", " << y;
+}
+
+TEST_F (SmoothAudioThumbnailTest, AFileIsOpenedByItsContentAndChecked)
+{
+    juce::AudioBuffer<float> buffer (1, 4096);
+    fillLevels (buffer, 0, 0, 4096, -32, 96);
+
+    struct Case
+    {
+        const char* name;
+        juce::String fileName;
+        bool isWav;
+        bool drawn;
+    };
+
+    const std::vector<Case> cases {
+        { "a WAV named .mp3", "wav.mp3", true, true },
+        { "a WAV without an extension", "wav", true, true },
+        { "text named .wav", "text.wav", false, false },
+        { "a missing file", "missing.wav", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getFile (c.fileName);
+
+        if (c.isWav)
+            ASSERT_TRUE (testing_support::writeWavFile (file, buffer, rate));
+        else if (c.fileName.startsWith ("text"))
+            ASSERT_TRUE (file.replaceWithText ("RIFF this is not a sound at all"));
+
+        SmoothAudioThumbnail thumbnail (formatManager, cache);
+        const int storedBefore = cache.stored;
+        EXPECT_EQ (thumbnail.setSourceFile (file), c.drawn) << c.name;
+
+        if (c.drawn)
+            ASSERT_TRUE (waitUntilStored (storedBefore)) << c.name;
+
+        EXPECT_EQ (thumbnail.getNumChannels(), c.drawn ? 1 : 0) << c.name;
+
+        const auto image = paint (8, 256, [&] (juce::Graphics& g)
+                                  { thumbnail.drawChannelsMerged (g, { 0, 0, 8, 256 }, 0.0, 4096.0 / rate, 1.0f); });
+        EXPECT_EQ (greenAt (image, 3, 40), c.drawn ? 255 : 0) << c.name;
+    }
 }
