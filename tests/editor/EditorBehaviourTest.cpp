@@ -130,6 +130,50 @@ TEST_F (EditorTest, AFailureAfterASuccessKeepsTheViewAndDisablesTheOutputControl
     EXPECT_TRUE (editor->saveButton.isEnabled());
 }
 
+TEST_F (EditorTest, ANewEditorShowsTheOutcomeOfTheLastExtractionMadeWithoutOne)
+{
+    // Loaded and extracted with no editor open, as after a reloaded project.
+    const auto file = editor_testing::writeKickFile (folder, "kick.wav");
+    {
+        editor_testing::ChangeCounter results (processor->resultBroadcaster);
+        ASSERT_TRUE (processor->loadInputFile (file));
+        ASSERT_TRUE (results.waitForMoreThan (0));
+        ASSERT_TRUE (waitForIdleEngine());
+    }
+    ASSERT_TRUE (processor->extractionSucceeded);
+
+    openEditor();
+    EXPECT_EQ (editor->statusLabel.getText(), "finished");
+    EXPECT_FALSE (editor->alertLabel.isEnabled());
+
+    for (auto* c : std::initializer_list<juce::Component*> { &editor->outputPlayButton, &editor->saveButton,
+                                                             &editor->fileDraggable, &editor->outputComponent })
+        EXPECT_TRUE (c->isEnabled()) << c->getName();
+
+    EXPECT_FALSE (editor_testing::isPlayingResult (*processor));
+    closeEditor();
+
+    // A silent selection (the lead-in before the kick) fails, again with no editor.
+    processor->selectionStart = 0;
+    processor->selectionEnd = 600;
+    {
+        editor_testing::ChangeCounter results (processor->resultBroadcaster);
+        processor->startExtraction();
+        ASSERT_TRUE (results.waitForMoreThan (0));
+        ASSERT_TRUE (waitForIdleEngine());
+    }
+    ASSERT_FALSE (processor->extractionSucceeded);
+    ASSERT_TRUE (processor->extractionMessage.isNotEmpty());
+
+    openEditor();
+    EXPECT_EQ (editor->statusLabel.getText(), "failed");
+    EXPECT_TRUE (editor->alertLabel.isEnabled());
+    EXPECT_EQ (editor->alertLabel.getText(), processor->extractionMessage);
+    EXPECT_FALSE (editor->outputPlayButton.isEnabled());
+    EXPECT_FALSE (editor->saveButton.isEnabled());
+    EXPECT_FALSE (editor->fileDraggable.isEnabled());
+}
+
 TEST_F (EditorTest, AnEditWithAutoplayPlaysTheNextResultOnce)
 {
     openEditor();

@@ -80,6 +80,9 @@ TEST (InputComponent, LoadShowsTheFirstSecondAndClampsTheSelectionIntoTheFile)
         { "end past the file", 10000, 200, 20000, 200, 9999 },
         { "both past the end", 500, 700, 900, 499, 499 },
         { "a 64-bit end past the file", 10000, 0, (juce::int64) 1 << 40, 0, 9999 },
+        { "a file longer than an int counts", ((juce::int64) 1 << 31) + 5, 0, 6615, 0, 6615 },
+        { "a file of 2^40 samples", (juce::int64) 1 << 40, 100, 6615, 100, 6615 },
+        { "an end past an int in a longer file", (juce::int64) 1 << 40, 0, (juce::int64) 1 << 35, 0, 2147483647 },
     };
 
     for (const auto& c : cases)
@@ -140,6 +143,17 @@ TEST (InputComponent, StartAndEndAreClampedIntoTheFile)
         EXPECT_EQ (view.getStart(), c.expected) << "start " << c.requested;
         view.setEnd (c.requested);
         EXPECT_EQ (view.getEnd(), c.expected) << "end " << c.requested;
+    }
+
+    // A file longer than an int counts lets the selection reach the largest int.
+    view.loadFile (missingFile, ((juce::int64) 1 << 32) + 1, 1000.0, 0, 100);
+
+    for (const auto& c : std::vector<Case> { { -1, 0 }, { 4321, 4321 }, { 2147483647, 2147483647 } })
+    {
+        view.setStart (c.requested);
+        EXPECT_EQ (view.getStart(), c.expected) << "start " << c.requested << " in a long file";
+        view.setEnd (c.requested);
+        EXPECT_EQ (view.getEnd(), c.expected) << "end " << c.requested << " in a long file";
     }
 
     // An empty file never gives a negative selection.
