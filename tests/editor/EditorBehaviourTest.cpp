@@ -307,12 +307,12 @@ TEST_F (EditorTest, RefreshEnablesByInputAndResult)
     for (auto* c : resultControls())
         EXPECT_TRUE (c->isEnabled());
 
-    // A new editor on the same processor starts enabled the same way, with its own status.
+    // A new editor on the same processor starts enabled the same way, showing the last outcome.
     closeEditor();
     openEditor();
     for (auto* c : resultControls())
         EXPECT_TRUE (c->isEnabled());
-    EXPECT_EQ (editor->statusLabel.getText(), "waiting for input");
+    EXPECT_EQ (editor->statusLabel.getText(), "finished");
 }
 
 namespace
