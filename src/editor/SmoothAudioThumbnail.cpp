@@ -15,9 +15,10 @@ constexpr int headerBytes = 48;                    // the image's header after "
 constexpr int maxImageChannels = 65535;            // the most a WAV header can declare
 constexpr int maxSamplesPerThumbSample = 1 << 30;
 constexpr int samplesPerRead = 4096;               // samples per channel read at a time
-// Samples a decoder may still give from its buffers once its stream is exhausted (more than
-// the largest FLAC block); beyond that, a stream that neither moves nor has more is over.
-constexpr juce::int64 decoderLagSamples = 1 << 17;
+// Once its stream is exhausted a reader may still decode much from what it has taken in,
+// or give silence for as long as its header claims. Silence this long from then on ends the
+// reading (95 s at 44.1 kHz): the file holds no more.
+constexpr juce::int64 silenceAfterStreamEnd = 1 << 22;
 
 juce::int64 levelEntriesFor (juce::int64 length, int numChannels, int resolution)
 {
@@ -311,15 +312,14 @@ private:
         if (reader != nullptr || source == nullptr)
             return;
 
+        streamEndFrom = -1;
+        audibleEnd = 0;
+
         if (file != juce::File())
             reader = openInputFile (owner.formatManager, file).reader;
         else
             reader = openInputStream (owner.formatManager, std::unique_ptr<juce::InputStream> (source->createInputStream()),
                                       {}).reader;
-
-        exhaustedFrom = -1;
-        audibleEnd = 0;
-        staleSamples = 0;
     }
 
     // The levels of every channel over count samples from start, as the framework's
@@ -363,7 +363,8 @@ private:
             addLevels (results, n, done == 0);
             done += n;
 
-            if (reader->input != nullptr && ! noteStreamEnd (*reader->input, chunkStart, n))
+            if (reader->input != nullptr && (streamEndFrom >= 0 || reader->input->isExhausted())
+                && ! noteChunkAfterStreamEnd (chunkStart, n))
                 return false;
         }
 
@@ -393,35 +394,23 @@ private:
         }
     }
 
-    // Past its stream's end a reader may give silence for as long as its header claims.
-    // False once the stream has stood exhausted for longer than any decoder buffers; the
-    // data then ends after the last sound since the chunk that exhausted it.
-    bool noteStreamEnd (juce::InputStream& input, juce::int64 chunkStart, int n)
+    // A chunk read since the stream was exhausted (by this chunk or before). False once only
+    // silence has come for too long: the data then ends after the last sound since then.
+    bool noteChunkAfterStreamEnd (juce::int64 chunkStart, int n)
     {
-        if (! input.isExhausted())
+        if (streamEndFrom < 0)
         {
-            exhaustedFrom = -1;
-            staleSamples = 0;
-            return true;
-        }
-
-        if (exhaustedFrom < 0)
-        {
-            exhaustedFrom = chunkStart;
+            streamEndFrom = chunkStart;
             audibleEnd = chunkStart;
-        }
-        else
-        {
-            staleSamples += n;
         }
 
         if (const auto lastSound = lastNonZeroSample (n); lastSound > 0)
             audibleEnd = chunkStart + lastSound;
 
-        if (staleSamples <= decoderLagSamples)
+        if (chunkStart + n - audibleEnd <= silenceAfterStreamEnd)
             return true;
 
-        dataEnd = std::max (exhaustedFrom, audibleEnd);
+        dataEnd = audibleEnd;
         return false;
     }
 
@@ -516,9 +505,8 @@ private:
     juce::File file;
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::AudioBuffer<float> scratch;
-    juce::int64 exhaustedFrom = -1; // where the chunk that exhausted the stream began
+    juce::int64 streamEndFrom = -1; // where the chunk began that found the stream exhausted
     juce::int64 audibleEnd = 0;     // one past the last sound since then
-    juce::int64 staleSamples = 0;   // samples read after that chunk
     juce::int64 dataEnd = 0;
     juce::CriticalSection readerLock;
     std::atomic<juce::uint32> lastReaderUseTime { 0 };

@@ -1,6 +1,9 @@
 #include "editor/SmoothAudioThumbnail.h"
 
+#include "audiofiles/InputFileReaders.h"
+
 #include "support/AudioFixtures.h"
+#include "support/CraftedAudioFiles.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -728,5 +731,64 @@ TEST_F (SmoothAudioThumbnailTest, AFileIsOpenedByItsContentAndChecked)
         const auto image = paint (8, 256, [&] (juce::Graphics& g)
                                   { thumbnail.drawChannelsMerged (g, { 0, 0, 8, 256 }, 0.0, 4096.0 / rate, 1.0f); });
         EXPECT_EQ (greenAt (image, 3, 40), c.drawn ? 255 : 0) << c.name;
+    }
+}
+
+TEST_F (SmoothAudioThumbnailTest, OrdinaryFilesEndingInSilenceAreDrawnToTheirEndInEveryFormat)
+{
+    // 20,000 samples of sound, then digital silence for longer than a decoder's buffers: a
+    // reader that exhausts its stream early must not have its file cut short.
+    const int length = 200000;
+    juce::AudioBuffer<float> buffer (2, length);
+    buffer.clear();
+    fillLevels (buffer, 0, 0, 20000, -64, 64);
+    fillLevels (buffer, 1, 0, 20000, -64, 64);
+
+    for (const auto* extension : { ".wav", ".aiff", ".flac", ".ogg" })
+    {
+        const auto file = folder.getFile (juce::String ("long") + extension);
+        ASSERT_TRUE (testing_support::writeAudioFile (file, buffer, rate)) << extension;
+
+        SmoothAudioThumbnail thumbnail (formatManager, cache);
+        const int storedBefore = cache.stored;
+        ASSERT_TRUE (thumbnail.setSourceFile (file)) << extension;
+        ASSERT_TRUE (waitUntilStored (storedBefore)) << extension;
+
+        EXPECT_EQ (thumbnail.getNumSamplesFinished(), length) << extension;
+        EXPECT_DOUBLE_EQ (thumbnail.getTotalLength(), length / rate) << extension;
+
+        float low = 0.0f, high = 0.0f;
+        thumbnail.getApproximateMinMax (0.0, 10000.0 / rate, 1, low, high);
+        EXPECT_NEAR (high, 64.0f / 128.0f, 0.02f) << extension;
+    }
+}
+
+TEST_F (SmoothAudioThumbnailTest, EveryCraftedFileIsRefusedOrDrawnWithinTheBudget)
+{
+    juce::AudioFormatManager inputFormats;
+    registerInputFormats (inputFormats);
+
+    for (const auto& crafted : testing_support::makeCraftedAudioFiles())
+    {
+        const auto file = crafted.writeInto (folder.getFolder());
+        SmoothAudioThumbnail thumbnail (inputFormats, cache);
+        const int storedBefore = cache.stored;
+
+        // Opened as the processor opens it: a refused file shows nothing.
+        const bool accepted = openInputFile (inputFormats, file).reader != nullptr;
+        EXPECT_EQ (thumbnail.setSourceFile (file), accepted) << crafted.description;
+
+        if (! accepted)
+        {
+            EXPECT_EQ (thumbnail.getNumChannels(), 0) << crafted.description;
+            continue;
+        }
+
+        EXPECT_TRUE (waitUntilStored (storedBefore)) << crafted.description;
+        const auto header = headerOf (imageOf (thumbnail));
+        EXPECT_LE (static_cast<juce::int64> (header.numThumbSamples) * header.numChannels,
+                   SmoothAudioThumbnail::maxLevelEntries) << crafted.description;
+        EXPECT_EQ (header.total, thumbnail.getNumSamplesFinished()) << crafted.description;
+        file.deleteFile();
     }
 }
