@@ -7,9 +7,10 @@
 #include <vector>
 
 // The reduced waveform of an audio file: per channel one minimum/maximum pair of 8-bit
-// levels for every 512 samples, read in time slices on the thumbnail cache's thread while
-// the view is already usable. Finished thumbnails go to the cache, so loading the same file
-// again shows its waveform at once.
+// levels for every 512 samples (more for very long or wide files), read in time slices on
+// the thumbnail cache's thread while the view is already usable, up to where the file's
+// data ends. Finished thumbnails go to the cache, so loading the same file again shows its
+// waveform at once.
 //
 // Besides the usual per-channel drawing it draws all channels merged into one filled band
 // (fast, for interaction) and as thin lines through the column extremes (for a still view).
