@@ -2,7 +2,6 @@
 
 #include "audiofiles/InputFileReaders.h"
 
-#include <cmath>
 #include <limits>
 
 namespace file_fuzzing
@@ -72,20 +71,10 @@ juce::String checkReader (juce::AudioFormatReader& reader, const juce::String& e
 
     for (const auto position : positions)
     {
+        // The result is not checked: a damaged file may fail to read. Non-finite samples of a
+        // float file are passed on as read; the engine and the preview silence them.
         scratch.clear (0, count);
-        // The result is not checked: a damaged file may fail to read, but must leave finite
-        // samples behind.
         reader.read (scratch.getArrayOfWritePointers(), static_cast<int> (channels), position, count);
-
-        for (int channel = 0; channel < static_cast<int> (channels); ++channel)
-        {
-            const auto* samples = scratch.getReadPointer (channel);
-
-            for (int i = 0; i < count; ++i)
-                if (! std::isfinite (samples[i]))
-                    return "sample " + juce::String (position + i) + " of channel " + juce::String (channel) + " is "
-                         + juce::String (samples[i]);
-        }
     }
 
     return {};

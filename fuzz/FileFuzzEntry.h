@@ -13,9 +13,9 @@ double mostSamplesPerByte (const juce::String& extension);
 
 // Checks what a reader opened on inputBytes bytes claims against what they can hold, then
 // reads a few thousand samples as float at its start, middle, end, past the end and after a
-// backwards seek, into the scratch buffer (at least 64 channels), and checks that each is
-// finite. extension is the first file extension of the reader's format. Returns what went
-// wrong, or an empty string.
+// backwards seek, into the scratch buffer (at least 64 channels), for the sanitizers to watch.
+// extension is the first file extension of the reader's format. Returns what went wrong, or
+// an empty string.
 juce::String checkReader (juce::AudioFormatReader& reader, const juce::String& extension, std::size_t inputBytes,
                           juce::AudioBuffer<float>& scratch);
 

@@ -22,12 +22,12 @@ juce::MemoryBlock readSeed (const juce::File& seed)
     return data;
 }
 
-// A reader that claims what it is told and reads 0.25 everywhere but at one position.
+// A reader that claims what it is told and reads 0.25 everywhere.
 class ClaimingReader final : public juce::AudioFormatReader
 {
 public:
-    ClaimingReader (juce::int64 length, unsigned int channels, juce::int64 oddPosition, float oddValue)
-        : juce::AudioFormatReader (nullptr, "claiming"), oddPosition (oddPosition), oddValue (oddValue)
+    ClaimingReader (juce::int64 length, unsigned int channels)
+        : juce::AudioFormatReader (nullptr, "claiming")
     {
         sampleRate = 44100.0;
         bitsPerSample = 32;
@@ -37,7 +37,7 @@ public:
     }
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
-                      juce::int64 startSampleInFile, int numSamples) override
+                      juce::int64, int numSamples) override
     {
         for (int channel = 0; channel < numDestChannels; ++channel)
         {
@@ -47,15 +47,11 @@ public:
             auto* samples = reinterpret_cast<float*> (destChannels[channel] + startOffsetInDestBuffer);
 
             for (int i = 0; i < numSamples; ++i)
-                samples[i] = oddPosition >= startSampleInFile && oddPosition - startSampleInFile == i ? oddValue : 0.25f;
+                samples[i] = 0.25f;
         }
 
         return true;
     }
-
-private:
-    juce::int64 oddPosition;
-    float oddValue;
 };
 
 // A decaying sine with a little deterministic noise, so that the coders have something to code.
@@ -243,9 +239,6 @@ TEST (FileCorpus, EverySeedOpensAsItsFormatWithItsSound)
 // The fuzzer's checks must catch a reader that breaks its claims, or a run proves nothing.
 TEST (FileFuzzChecks, CatchReadersThatBreakTheirClaims)
 {
-    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
-    constexpr auto infinity = std::numeric_limits<float>::infinity();
-
     struct Case
     {
         const char* description;
@@ -253,29 +246,21 @@ TEST (FileFuzzChecks, CatchReadersThatBreakTheirClaims)
         juce::int64 length;
         unsigned int channels;
         std::size_t bytes;
-        juce::int64 oddPosition;
-        float oddValue;
         const char* problemStart; // empty for a reader whose claims hold
     };
 
     const Case cases[] = {
-        { "PCM within its bytes", ".wav", 500, 2, 1044, -1, 0.0f, "" },
-        { "PCM beyond its bytes", ".wav", 600, 2, 1044, -1, 0.0f, "length" },
-        { "AIFF claiming 4 billion frames", ".aiff", 0xffffffffll, 1, 5000, -1, 0.0f, "length" },
-        { "FLAC of constant frames", ".flac", 80000, 1, 10, -1, 0.0f, "" },
-        { "FLAC beyond any frames", ".flac", 90000, 1, 10, -1, 0.0f, "length" },
-        { "Ogg whose last granule is far off", ".ogg", 1ll << 40, 2, 4000, -1, 0.0f, "length" },
-        { "MP3 whose Xing count is far off", ".mp3", 10000000, 1, 3000, -1, 0.0f, "length" },
-        { "65 channels", ".wav", 100, 65, 100000, -1, 0.0f, "channels" },
-        { "no channels", ".wav", 100, 0, 100000, -1, 0.0f, "channels" },
-        { "no length", ".wav", 0, 1, 100000, -1, 0.0f, "length" },
-        { "NaN at the start", ".wav", 20000, 1, 100000, 7, nan, "sample 7 " },
-        { "NaN in the middle", ".wav", 20000, 1, 100000, 10010, nan, "sample 10010 " },
-        { "infinity at the end", ".wav", 20000, 1, 100000, 19999, infinity, "sample 19999 " },
-        { "NaN read only after seeking back", ".wav", 20000, 1, 100000, 5500, -nan, "sample 5500 " },
-        { "NaN past the end", ".wav", 20000, 1, 100000, 21000, nan, "sample 21000 " },
-        { "an unbounded format near the int64 limit", ".xyz", std::numeric_limits<juce::int64>::max() - 10, 1, 10, -1,
-          0.0f, "" },
+        { "PCM within its bytes", ".wav", 500, 2, 1044, "" },
+        { "PCM beyond its bytes", ".wav", 600, 2, 1044, "length" },
+        { "AIFF claiming 4 billion frames", ".aiff", 0xffffffffll, 1, 5000, "length" },
+        { "FLAC of constant frames", ".flac", 80000, 1, 10, "" },
+        { "FLAC beyond any frames", ".flac", 90000, 1, 10, "length" },
+        { "Ogg whose last granule is far off", ".ogg", 1ll << 40, 2, 4000, "length" },
+        { "MP3 whose Xing count is far off", ".mp3", 10000000, 1, 3000, "length" },
+        { "65 channels", ".wav", 100, 65, 100000, "channels" },
+        { "no channels", ".wav", 100, 0, 100000, "channels" },
+        { "no length", ".wav", 0, 1, 100000, "length" },
+        { "an unbounded format near the int64 limit", ".xyz", std::numeric_limits<juce::int64>::max() - 10, 1, 10, "" },
     };
 
     juce::AudioBuffer<float> scratch (64, 3000);
@@ -283,7 +268,7 @@ TEST (FileFuzzChecks, CatchReadersThatBreakTheirClaims)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.description);
-        ClaimingReader reader (c.length, c.channels, c.oddPosition, c.oddValue);
+        ClaimingReader reader (c.length, c.channels);
         const auto problem = file_fuzzing::checkReader (reader, c.extension, c.bytes, scratch);
 
         if (juce::String (c.problemStart).isEmpty())
