@@ -23,8 +23,9 @@ TEST_F (EditorTest, ThreeEditsInABurstGiveOneRequestAfterTheLast)
     testing_support::runMessageLoopFor (100);
     editor->gainBox.setValue (-2.0, juce::sendNotificationSync);
     testing_support::runMessageLoopFor (100);
-    editor->gainBox.setValue (-3.0, juce::sendNotificationSync);
+    // Taken before the edit: the wait starts inside it, however long the edit then takes.
     const auto lastEditMs = juce::Time::getMillisecondCounterHiRes();
+    editor->gainBox.setValue (-3.0, juce::sendNotificationSync);
 
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([this] { return ! requestTimesMs.empty(); }, 3000));
     testing_support::runMessageLoopFor (400);
