@@ -1,8 +1,11 @@
 #include "audiofiles/InputFileReaders.h"
 
+#include "audiofiles/AiffInputFormat.h"
 #include "audiofiles/FlacInputFormat.h"
 #include "audiofiles/FlacInputReader.h"
 #include "audiofiles/InputFileStream.h"
+#include "audiofiles/PcmInputReader.h"
+#include "audiofiles/WavInputFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,18 +16,17 @@ namespace
 constexpr unsigned int maximumChannels = 64;
 constexpr unsigned int maximumBytesPerSample = 4;
 
-// JUCE's WAV and AIFF readers copy a whole number of frames at a time through a 5,760-byte
-// scratch buffer; a larger frame makes them loop for ever, reading nothing. The limits on
-// channels and sample size keep every frame far below it (at least 16 frames a pass).
-constexpr unsigned int juceReaderScratchBytes = 5760;
+// Our WAV and AIFF reader passes samples through a fixed scratch buffer. It copes with a frame
+// of any width, but the limits on channels and sample size keep at least 16 frames a pass, so
+// that a read does not dwindle into a stream call per frame.
 constexpr unsigned int framesPerScratchPass = 16;
-static_assert (maximumChannels * maximumBytesPerSample * framesPerScratchPass <= juceReaderScratchBytes,
-               "a frame must stay far below the scratch buffer of JUCE's WAV and AIFF readers");
+static_assert (maximumChannels * maximumBytesPerSample * framesPerScratchPass <= PcmInputReader::scratchBytes,
+               "a frame must stay far below the scratch buffer of the WAV and AIFF reader");
 
 bool isSupportedSampleSize (const juce::AudioFormatReader& reader)
 {
-    // Our FLAC reader left-aligns any size that FLAC can hold. JUCE's readers copy only these:
-    // other sizes leave the samples unwritten, and frames of 0 bytes divide by zero.
+    // Our FLAC reader left-aligns any size that FLAC can hold. The WAV and AIFF reader decodes
+    // only these and reads other sizes as silence.
     if (dynamic_cast<const FlacInputReader*> (&reader) != nullptr)
         return reader.bitsPerSample >= FlacInputReader::minimumBitsPerSample
             && reader.bitsPerSample <= FlacInputReader::maximumBitsPerSample;
@@ -36,9 +38,9 @@ bool isSupportedSampleSize (const juce::AudioFormatReader& reader)
 
 void registerInputFormats (juce::AudioFormatManager& formatManager)
 {
-    // The framework's basic formats, in its order, with its FLAC reader replaced.
-    formatManager.registerFormat (new juce::WavAudioFormat(), true);
-    formatManager.registerFormat (new juce::AiffAudioFormat(), false);
+    // The framework's basic formats, in its order, with its WAV, AIFF and FLAC readers replaced.
+    formatManager.registerFormat (new WavInputFormat(), true);
+    formatManager.registerFormat (new AiffInputFormat(), false);
     formatManager.registerFormat (new FlacInputFormat(), false);
     formatManager.registerFormat (new juce::OggVorbisAudioFormat(), false);
     formatManager.registerFormat (new juce::MP3AudioFormat(), false);
@@ -51,7 +53,7 @@ juce::String checkInputReader (const juce::AudioFormatReader& reader)
         return "unsupported sample rate";
 
     // Compared as the unsigned count the reader holds: a WAV or AIFF channel field of 0x8000
-    // or more comes out as about 4.29 billion, negative as an int.
+    // or more is above an int16's range.
     if (reader.numChannels == 0)
         return unreadableInputRefusal;
 

@@ -84,6 +84,12 @@ TEST (InputFileReaders, CraftedFilesAreRefusedWithAReasonBeforeAnySampleIsReadOr
         EXPECT_EQ (opening->opened.refusal, crafted.refusal);
         EXPECT_EQ (opening->opened.reader != nullptr, crafted.refusal.isEmpty());
 
+        // The length is what the file holds, whatever its header claims.
+        if (opening->opened.reader != nullptr && crafted.length >= 0)
+        {
+            EXPECT_EQ (opening->opened.reader->lengthInSamples, crafted.length);
+        }
+
         if (opening->reads.has_value())
         {
             EXPECT_TRUE (*opening->reads);

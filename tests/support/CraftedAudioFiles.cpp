@@ -121,6 +121,149 @@ juce::MemoryBlock makeAiff (juce::uint32 channels, juce::uint32 bitsPerSample, i
     return block;
 }
 
+// A RIFF or IFF file of the given chunks, each followed by a pad byte when its body is odd.
+// A chunk's size field may claim other than its body, as a damaged file's does.
+struct Chunk
+{
+    const char* id;
+    juce::MemoryBlock body;
+    juce::uint32 claimedSize = 0;
+    bool claimsBody = true;
+};
+
+Chunk chunk (const char* id, juce::MemoryBlock body)
+{
+    return { id, std::move (body) };
+}
+
+Chunk claimingChunk (const char* id, juce::MemoryBlock body, juce::uint32 claimedSize)
+{
+    return { id, std::move (body), claimedSize, false };
+}
+
+juce::MemoryBlock makeChunked (const char* container, const char* type, const std::vector<Chunk>& chunks, bool bigEndian)
+{
+    const auto put = [bigEndian] (juce::MemoryOutputStream& out, juce::uint32 value)
+    {
+        if (bigEndian)
+            putBig (out, value, 4);
+        else
+            putLittle (out, value, 4);
+    };
+
+    juce::MemoryBlock body;
+    juce::MemoryOutputStream chunksOut (body, false);
+    chunksOut.write (type, 4);
+
+    for (const auto& c : chunks)
+    {
+        chunksOut.write (c.id, 4);
+        put (chunksOut, c.claimsBody ? static_cast<juce::uint32> (c.body.getSize()) : c.claimedSize);
+        chunksOut.write (c.body.getData(), c.body.getSize());
+
+        if ((c.body.getSize() & 1) != 0)
+            chunksOut.writeByte (0);
+    }
+
+    chunksOut.flush();
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write (container, 4);
+    put (out, static_cast<juce::uint32> (body.getSize()));
+    out.write (body.getData(), body.getSize());
+    out.flush();
+    return block;
+}
+
+juce::MemoryBlock wavFormatBody (juce::uint32 channels, juce::uint32 bitsPerSample)
+{
+    const auto frameBytes = channels * ((bitsPerSample + 7) / 8);
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    putLittle (out, 1, 2);
+    putLittle (out, channels, 2);
+    putLittle (out, 44100, 4);
+    putLittle (out, 44100 * frameBytes, 4);
+    putLittle (out, frameBytes, 2);
+    putLittle (out, bitsPerSample, 2);
+    out.flush();
+    return block;
+}
+
+// Pattern samples of the given width, in either byte order.
+juce::MemoryBlock samples (int count, int bytesPerSample, bool bigEndian)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (bigEndian)
+            putBig (out, patternSample (i), bytesPerSample);
+        else
+            putLittle (out, patternSample (i), bytesPerSample);
+    }
+
+    out.flush();
+    return block;
+}
+
+// A stereo 16-bit WAV with the given chunks between its format and data chunks.
+juce::MemoryBlock wavWithChunksBeforeData (std::vector<Chunk> between, int frames = 4)
+{
+    std::vector<Chunk> chunks { chunk ("fmt ", wavFormatBody (2, 16)) };
+    chunks.insert (chunks.end(), between.begin(), between.end());
+    chunks.push_back (chunk ("data", samples (frames * 2, 2, false)));
+    return makeChunked ("RIFF", "WAVE", chunks, false);
+}
+
+juce::MemoryBlock aiffCommonBody (juce::uint32 channels, juce::uint32 frames, juce::uint32 bitsPerSample)
+{
+    const juce::uint8 rate44100[] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    putBig (out, channels, 2);
+    putBig (out, frames, 4);
+    putBig (out, bitsPerSample, 2);
+    out.write (rate44100, sizeof (rate44100));
+    out.flush();
+    return block;
+}
+
+juce::MemoryBlock aiffSoundBody (juce::uint32 offset, const juce::MemoryBlock& sampleBytes)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    putBig (out, offset, 4);
+    putBig (out, 0, 4);
+    out.writeRepeatedByte (0x55, offset);
+    out.write (sampleBytes.getData(), sampleBytes.getSize());
+    out.flush();
+    return block;
+}
+
+// A stereo 16-bit AIFF of 4 frames with the given chunks between its COMM and SSND chunks.
+juce::MemoryBlock aiffWithChunksBeforeSound (std::vector<Chunk> between)
+{
+    std::vector<Chunk> chunks { chunk ("COMM", aiffCommonBody (2, 4, 16)) };
+    chunks.insert (chunks.end(), between.begin(), between.end());
+    chunks.push_back (chunk ("SSND", aiffSoundBody (0, samples (8, 2, true))));
+    return makeChunked ("FORM", "AIFF", chunks, true);
+}
+
+juce::MemoryBlock bytesOf (std::initializer_list<int> values)
+{
+    juce::MemoryBlock block;
+
+    for (const auto value : values)
+    {
+        const auto byte = static_cast<char> (value);
+        block.append (&byte, 1);
+    }
+
+    return block;
+}
+
 // The STREAMINFO block starts after "fLaC" and its 4-byte block header.
 constexpr size_t streamInfo = 8;
 
@@ -325,6 +468,7 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
 
     // WAV: fields at the offsets makeWav gives them.
     files.push_back (patchedWav ("WAV as built, 2 channels of 16 bits", 2, 16, 1, 4, {}));
+    files.back().length = 4;
     for (const juce::uint32 channels : { 0x8000u, 0xffffu })
     {
         auto wav = makeWav (2, 16, 1, 4);
@@ -336,6 +480,7 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
     files.push_back (patchedWav ("WAV, 4096 channels of 16 bits", 4096, 16, 1, 3, "too many channels"));
     files.push_back (patchedWav ("WAV, 65 channels of 16 bits", 65, 16, 1, 4, "too many channels"));
     files.push_back (patchedWav ("WAV, 64 channels of 32-bit float", 64, 32, 3, 4, {}));
+    files.back().length = 4;
     files.push_back (patchedWav ("WAV, no channels", 0, 16, 1, 4, "could not read this file"));
     files.push_back (patchedWav ("WAV, 0 bits", 2, 0, 1, 4, "could not read this file"));
     files.push_back (patchedWav ("WAV, 12 bits", 2, 12, 1, 4, "unsupported sample format"));
@@ -344,16 +489,16 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
         // A size field above 64 bits makes the reader take the sample size from the byte rate.
         auto wav = makeWav (2, 16, 1, 4);
         patchLittle (wav, 34, 0xffff, 2);
-        files.push_back ({ "WAV, bits field 0xffff", "crafted.wav", std::move (wav), {} });
+        files.push_back ({ "WAV, bits field 0xffff", "crafted.wav", std::move (wav), {}, 4 });
     }
     {
         auto wav = makeWav (2, 16, 1, 4);
         patchLittle (wav, 40, 100000, 4);
-        files.push_back ({ "WAV, data cut short", "crafted.wav", std::move (wav), {} });
+        files.push_back ({ "WAV, data cut short", "crafted.wav", std::move (wav), {}, 4 });
     }
 
     // AIFF.
-    files.push_back ({ "AIFF as built, 2 channels of 16 bits", "crafted.aiff", makeAiff (2, 16, 4), {} });
+    files.push_back ({ "AIFF as built, 2 channels of 16 bits", "crafted.aiff", makeAiff (2, 16, 4), {}, 4 });
     {
         auto aiff = makeAiff (2, 16, 4);
         patchBig (aiff, 20, 0x8000, 2);
@@ -366,12 +511,99 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
     files.push_back ({ "AIFF, 12 bits", "crafted.aiff", makeAiff (2, 12, 4), "unsupported sample format" });
     // Frames of 0 bytes with a length from the header alone.
     files.push_back ({ "AIFF, 0 bits and no sound chunk", "crafted.aiff", makeAiff (2, 0, 1000, false),
-                       "unsupported sample format" });
+                       "could not read this file" });
     {
         auto aiff = makeAiff (2, 16, 4);
         patchBig (aiff, 22, 100000, 4);
         patchBig (aiff, 42, 8 + 400000, 4);
-        files.push_back ({ "AIFF, data cut short", "crafted.aiff", std::move (aiff), {} });
+        files.push_back ({ "AIFF, data cut short", "crafted.aiff", std::move (aiff), {}, 4 });
+    }
+
+    // Chunk sizes and lengths are claims, checked against the bytes the file holds.
+    for (const auto* id : { "bext", "cue ", "inst", "smpl" })
+        files.push_back ({ "WAV, " + juce::String (id).trim() + " chunk claiming 2 GB", "crafted.wav",
+                           wavWithChunksBeforeData ({ claimingChunk (id, bytesOf ({ 1, 2, 3, 4 }), 0x80000000u) }),
+                           "could not read this file" });
+    files.push_back ({ "WAV, LIST chunk running past the file", "crafted.wav",
+                       wavWithChunksBeforeData ({ claimingChunk ("LIST", bytesOf ({ 'I', 'N', 'F', 'O' }), 1000) }),
+                       "could not read this file" });
+    files.push_back ({ "WAV, odd-size chunk and its pad byte", "crafted.wav",
+                       wavWithChunksBeforeData ({ chunk ("junk", bytesOf ({ 'd', 'a', 't' })) }), {}, 4 });
+    files.push_back ({ "WAV, odd-size data chunk, pad byte, then the format", "crafted.wav",
+                       makeChunked ("RIFF", "WAVE", { chunk ("data", samples (5, 1, false)),
+                                                      chunk ("fmt ", wavFormatBody (1, 8)) }, false),
+                       {}, 5 });
+    {
+        auto wav = wavWithChunksBeforeData ({}, 4);
+        patchLittle (wav, wav.getSize() - 16 - 4, largestChunkSize, 4);
+        files.push_back ({ "WAV, data size 0xffffffff", "crafted.wav", std::move (wav), {}, 4 });
+    }
+    {
+        // 4 frames and 3 bytes of the fifth.
+        auto wav = wavWithChunksBeforeData ({}, 5);
+        wav.setSize (wav.getSize() - 1);
+        patchLittle (wav, wav.getSize() - 19 - 4, 100000, 4);
+        files.push_back ({ "WAV, data cut inside a frame", "crafted.wav", std::move (wav), {}, 4 });
+    }
+    files.push_back ({ "WAV, no data chunk", "crafted.wav",
+                       makeChunked ("RIFF", "WAVE", { chunk ("fmt ", wavFormatBody (2, 16)) }, false),
+                       "could not read this file" });
+    files.push_back ({ "WAV, no format chunk", "crafted.wav",
+                       makeChunked ("RIFF", "WAVE", { chunk ("data", samples (8, 2, false)) }, false),
+                       "could not read this file" });
+    {
+        // The 64-bit sizes in ds64 claim a terabyte of samples.
+        juce::MemoryBlock ds64;
+        juce::MemoryOutputStream out (ds64, false);
+        putLittle (out, 0, 4);
+        putLittle (out, 1, 4); // form size, 2^32
+        putLittle (out, 0, 4);
+        putLittle (out, 0x100, 4); // data size, 2^40
+        putLittle (out, 0, 4);
+        putLittle (out, 0x40, 4); // frames, 2^38
+        putLittle (out, 0, 4);
+        out.flush();
+        auto rf64 = makeChunked ("RF64", "WAVE", { chunk ("ds64", ds64), chunk ("fmt ", wavFormatBody (2, 16)),
+                                                   claimingChunk ("data", samples (8, 2, false), largestChunkSize) },
+                                 false);
+        patchLittle (rf64, 4, largestChunkSize, 4);
+        files.push_back ({ "RF64, ds64 data size 2^40", "crafted.wav", rf64, {}, 4 });
+
+        auto withoutDs64 = makeChunked ("RF64", "WAVE", { chunk ("fmt ", wavFormatBody (2, 16)),
+                                                          chunk ("data", samples (8, 2, false)) }, false);
+        files.push_back ({ "RF64 without ds64", "crafted.wav", withoutDs64, "could not read this file" });
+    }
+
+    files.push_back ({ "AIFF, 5-byte cate chunk", "crafted.aiff",
+                       aiffWithChunksBeforeSound ({ chunk ("cate", bytesOf ({ 'R', 'o', 'c', 'k', '/' })) }), {}, 4 });
+    files.push_back ({ "AIFF, MARK claiming 65535 markers", "crafted.aiff",
+                       aiffWithChunksBeforeSound ({ chunk ("MARK", bytesOf ({ 0xff, 0xff })) }), {}, 4 });
+    files.push_back ({ "AIFF, COMT claiming 65535 comments", "crafted.aiff",
+                       aiffWithChunksBeforeSound ({ chunk ("COMT", bytesOf ({ 0xff, 0xff })) }), {}, 4 });
+    files.push_back ({ "AIFF, COMM without SSND", "crafted.aiff",
+                       makeChunked ("FORM", "AIFF", { chunk ("COMM", aiffCommonBody (2, 1000, 16)) }, true),
+                       "could not read this file" });
+    files.push_back ({ "AIFF, SSND without COMM", "crafted.aiff",
+                       makeChunked ("FORM", "AIFF", { chunk ("SSND", aiffSoundBody (0, samples (8, 2, true))) }, true),
+                       "could not read this file" });
+    files.push_back ({ "AIFF, APPL chunk running past the file", "crafted.aiff",
+                       aiffWithChunksBeforeSound ({ claimingChunk ("APPL", bytesOf ({ 1, 2, 3, 4 }), 0x7fffffff) }),
+                       "could not read this file" });
+    {
+        // An offset of 40 bytes in a chunk of 16 bytes of samples.
+        auto sound = bytesOf ({ 0, 0, 0, 40, 0, 0, 0, 0 });
+        sound.append (samples (8, 2, true).getData(), 16);
+        files.push_back ({ "AIFF, SSND offset past its chunk", "crafted.aiff",
+                           makeChunked ("FORM", "AIFF", { chunk ("COMM", aiffCommonBody (2, 4, 16)),
+                                                          chunk ("SSND", std::move (sound)) }, true),
+                           "could not read this file" });
+    }
+    {
+        // The offset skips 3 bytes; the header claims more frames than the chunk holds.
+        auto aiff = makeChunked ("FORM", "AIFF", { chunk ("COMM", aiffCommonBody (2, 50, 16)),
+                                                   chunk ("SSND", aiffSoundBody (3, samples (12, 2, true))) },
+                                 true);
+        files.push_back ({ "AIFF, SSND offset, COMM claiming more frames", "crafted.aiff", std::move (aiff), {}, 6 });
     }
 
     // FLAC: JUCE's encoding of 5 frames of 4,096 samples, its header patched.

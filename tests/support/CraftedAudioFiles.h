@@ -14,6 +14,7 @@ struct CraftedAudioFile
     juce::String fileName; // its extension picks the format
     juce::MemoryBlock bytes;
     juce::String refusal;  // why opening it is refused; empty for a file that is read
+    juce::int64 length = -1; // the frames a read file holds, where stated
 
     juce::File writeInto (const juce::File& folder) const;
 };

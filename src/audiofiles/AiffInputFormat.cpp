@@ -1,0 +1,191 @@
+#include "audiofiles/AiffInputFormat.h"
+
+#include "audiofiles/ContainerFields.h"
+
+namespace
+{
+// The whole-number part of an 80-bit extended float, as JUCE's reader takes the rate; 0 for
+// a negative value, one below 1, or one beyond 32 bits.
+juce::uint32 wholeRate (const juce::uint8* extended) noexcept
+{
+    const auto exponent = static_cast<int> (container_fields::bigEndian16 (extended));
+    const auto mantissa = container_fields::bigEndian64 (extended + 2);
+    constexpr int bias = 16383;
+
+    if (exponent < bias || exponent > bias + 31)
+        return 0;
+
+    return static_cast<juce::uint32> (mantissa >> (63 - (exponent - bias)));
+}
+
+// A COMM chunk's fields, or nothing when they make no sense. The frame count is that of the
+// header; the caller bounds it by the sound data.
+std::optional<PcmInputReader::Layout> readCommonChunk (juce::InputStream& stream, juce::int64 body, juce::uint32 size)
+{
+    // 18 bytes of AIFF, then AIFF-C's compression type. Without one it is big-endian PCM.
+    if (size < 18 || (size > 18 && size < 22))
+        return {};
+
+    juce::uint8 fields[22] = {};
+
+    if (! container_fields::readAt (stream, body, fields, size > 18 ? 22 : 18))
+        return {};
+
+    PcmInputReader::Layout layout;
+    layout.numChannels = container_fields::bigEndian16 (fields);
+    layout.numFrames = static_cast<juce::int64> (container_fields::bigEndian32 (fields + 2));
+    layout.bitsPerSample = container_fields::bigEndian16 (fields + 6);
+    layout.sampleRate = static_cast<double> (wholeRate (fields + 8));
+    layout.littleEndian = false;
+    layout.encoding = PcmInputReader::Encoding::signedInteger;
+
+    if (size > 18)
+    {
+        const auto* type = fields + 18;
+
+        if (container_fields::hasId (type, "sowt"))
+            layout.littleEndian = true;
+        else if (container_fields::hasId (type, "fl32") || container_fields::hasId (type, "FL32"))
+            layout.encoding = PcmInputReader::Encoding::floatingPoint;
+        else if (! container_fields::hasId (type, "NONE") && ! container_fields::hasId (type, "twos"))
+            return {};
+    }
+
+    if (layout.numChannels == 0 || layout.sampleRate <= 0.0 || layout.bitsPerSample == 0 || layout.bitsPerSample > 32)
+        return {};
+
+    if (layout.encoding == PcmInputReader::Encoding::floatingPoint && layout.bitsPerSample != 32)
+        return {};
+
+    return layout;
+}
+}
+
+AiffInputFormat::AiffInputFormat()
+    : juce::AudioFormat ("AIFF file", ".aiff .aif")
+{
+}
+
+AiffInputFormat::~AiffInputFormat() = default;
+
+juce::Array<int> AiffInputFormat::getPossibleSampleRates()
+{
+    return writerFormat.getPossibleSampleRates();
+}
+
+juce::Array<int> AiffInputFormat::getPossibleBitDepths()
+{
+    return writerFormat.getPossibleBitDepths();
+}
+
+bool AiffInputFormat::canDoStereo()
+{
+    return true;
+}
+
+bool AiffInputFormat::canDoMono()
+{
+    return true;
+}
+
+std::optional<PcmInputReader::Layout> AiffInputFormat::readLayout (juce::InputStream& stream)
+{
+    const auto start = stream.getPosition();
+    const auto end = stream.getTotalLength();
+    juce::uint8 header[12];
+
+    if (start < 0 || end < start + 12 || ! container_fields::readAt (stream, start, header, 12))
+        return {};
+
+    if (! container_fields::hasId (header, "FORM")
+        || ! (container_fields::hasId (header + 8, "AIFF") || container_fields::hasId (header + 8, "AIFC")))
+        return {};
+
+    // As for WAV, the form's own size is not needed: the chunks are walked to the stream's end.
+    auto position = start + 12;
+    std::optional<PcmInputReader::Layout> common;
+    juce::int64 dataStart = -1;
+    juce::uint64 dataBytes = 0;
+
+    while (! (common.has_value() && dataStart >= 0) && end - position >= 8)
+    {
+        juce::uint8 chunk[8];
+
+        if (! container_fields::readAt (stream, position, chunk, 8))
+            return {};
+
+        const auto size = container_fields::bigEndian32 (chunk + 4);
+        const auto body = position + 8;
+        const auto available = container_fields::bytesAfter (body, end);
+
+        if (container_fields::hasId (chunk, "SSND") && dataStart < 0)
+        {
+            // An offset to the first sample and a block size, then the samples.
+            juce::uint8 fields[8];
+
+            if (size < 8 || ! container_fields::readAt (stream, body, fields, 8))
+                return {};
+
+            const auto offset = container_fields::bigEndian32 (fields);
+
+            if (offset > size - 8)
+                return {};
+
+            const auto claimed = static_cast<juce::uint64> (size - 8 - offset);
+            dataStart = body + 8 + static_cast<juce::int64> (offset);
+            dataBytes = juce::jmin (claimed, container_fields::bytesAfter (dataStart, end));
+
+            // A recording cut short: its samples run to the end, and nothing follows them.
+            if (size > available)
+                break;
+        }
+        else
+        {
+            if (size > available)
+                return {};
+
+            if (container_fields::hasId (chunk, "COMM") && ! common.has_value())
+            {
+                common = readCommonChunk (stream, body, size);
+
+                if (! common.has_value())
+                    return {};
+            }
+        }
+
+        // Chunks start on even offsets.
+        position = body + static_cast<juce::int64> (size) + (size & 1);
+    }
+
+    if (! common.has_value() || dataStart < 0)
+        return {};
+
+    const auto frameBytes = static_cast<juce::uint64> (common->numChannels)
+                          * PcmInputReader::bytesPerSample (common->bitsPerSample);
+    common->dataStart = dataStart;
+    common->numFrames = juce::jmin (common->numFrames, static_cast<juce::int64> (dataBytes / frameBytes));
+    return common;
+}
+
+juce::AudioFormatReader* AiffInputFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
+{
+    if (sourceStream == nullptr)
+        return nullptr;
+
+    if (const auto layout = readLayout (*sourceStream))
+        return new PcmInputReader (sourceStream, getFormatName(), *layout);
+
+    if (deleteStreamIfOpeningFails)
+        delete sourceStream;
+
+    return nullptr;
+}
+
+juce::AudioFormatWriter* AiffInputFormat::createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
+                                                           unsigned int numberOfChannels, int bitsPerSample,
+                                                           const juce::StringPairArray& metadataValues,
+                                                           int qualityOptionIndex)
+{
+    return writerFormat.createWriterFor (streamToWriteTo, sampleRateToUse, numberOfChannels, bitsPerSample,
+                                         metadataValues, qualityOptionIndex);
+}

@@ -1,0 +1,125 @@
+#include "audiofiles/PcmInputReader.h"
+
+#include <cstring>
+
+namespace
+{
+void clearChannels (int* const* channels, int numChannels, int offset, int numSamples) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        if (channels[c] != nullptr)
+            std::memset (channels[c] + offset, 0, sizeof (int) * static_cast<size_t> (numSamples));
+}
+}
+
+PcmInputReader::PcmInputReader (juce::InputStream* stream, const juce::String& formatName, const Layout& layoutToRead)
+    : juce::AudioFormatReader (stream, formatName),
+      layout (layoutToRead),
+      sampleBytes (static_cast<int> (bytesPerSample (layoutToRead.bitsPerSample)))
+{
+    sampleRate = layout.sampleRate;
+    numChannels = layout.numChannels;
+    bitsPerSample = layout.bitsPerSample;
+    lengthInSamples = layout.numFrames;
+    usesFloatingPointData = layout.encoding == Encoding::floatingPoint;
+}
+
+bool PcmInputReader::decodes() const noexcept
+{
+    // Other sizes are opened only to be refused by name; they read as silence.
+    if (layout.encoding == Encoding::floatingPoint)
+        return layout.bitsPerSample == 32;
+
+    return layout.bitsPerSample == 8 || layout.bitsPerSample == 16 || layout.bitsPerSample == 24
+        || layout.bitsPerSample == 32;
+}
+
+int PcmInputReader::decode (const juce::uint8* sample) const noexcept
+{
+    juce::uint32 value = 0;
+
+    for (int i = 0; i < sampleBytes; ++i)
+    {
+        const auto byte = layout.littleEndian ? sample[sampleBytes - 1 - i] : sample[i];
+        value = (value << 8) | byte;
+    }
+
+    // Left-aligned, as the integer readers deliver them; a float keeps its bits.
+    value <<= 32 - 8 * sampleBytes;
+
+    if (layout.encoding == Encoding::unsignedInteger)
+        value ^= 0x80000000u;
+
+    int result;
+    std::memcpy (&result, &value, sizeof (result));
+    return result;
+}
+
+bool PcmInputReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                                  juce::int64 startSampleInFile, int numSamples)
+{
+    clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
+                                       numSamples, lengthInSamples);
+
+    if (startSampleInFile < 0 && numSamples > 0)
+    {
+        const auto before = static_cast<int> (juce::jmin (-startSampleInFile, static_cast<juce::int64> (numSamples)));
+        clearChannels (destChannels, numDestChannels, startOffsetInDestBuffer, before);
+        startOffsetInDestBuffer += before;
+        startSampleInFile += before;
+        numSamples -= before;
+    }
+
+    if (numSamples <= 0)
+        return true;
+
+    const auto channels = static_cast<int> (layout.numChannels);
+
+    if (! decodes() || input == nullptr
+        || ! input->setPosition (layout.dataStart + startSampleInFile * channels * sampleBytes))
+    {
+        clearChannels (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
+        return false;
+    }
+
+    // Whole samples a pass, not whole frames, so that a frame of any width fits.
+    const auto samplesPerPass = scratchBytes / sampleBytes;
+    auto remaining = static_cast<juce::int64> (numSamples) * channels;
+    int frame = startOffsetInDestBuffer;
+    int channel = 0;
+    bool complete = true;
+
+    while (remaining > 0)
+    {
+        const auto count = static_cast<int> (juce::jmin (remaining, static_cast<juce::int64> (samplesPerPass)));
+        const auto wanted = count * sampleBytes;
+        const auto got = juce::jmax (0, input->read (scratch.data(), wanted));
+
+        // The file shrank since it was opened: the rest is silence.
+        if (got < wanted)
+        {
+            std::memset (scratch.data() + got, 0, static_cast<size_t> (wanted - got));
+            complete = false;
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (channel < numDestChannels && destChannels[channel] != nullptr)
+                destChannels[channel][frame] = decode (scratch.data() + i * sampleBytes);
+
+            if (++channel == channels)
+            {
+                channel = 0;
+                ++frame;
+            }
+        }
+
+        remaining -= count;
+    }
+
+    for (int c = channels; c < numDestChannels; ++c)
+        if (destChannels[c] != nullptr)
+            std::memset (destChannels[c] + startOffsetInDestBuffer, 0, sizeof (int) * static_cast<size_t> (numSamples));
+
+    return complete;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+
+// Reads the interleaved samples of an uncompressed file whose container a parser has already
+// checked (WavInputFormat, AiffInputFormat), delivering them as JUCE's WAV and AIFF readers do:
+// integers left-aligned in 32 bits, 32-bit floats as their bits. Reading never allocates.
+class PcmInputReader : public juce::AudioFormatReader
+{
+public:
+    enum class Encoding
+    {
+        signedInteger,
+        // Offset binary: 8-bit WAV.
+        unsignedInteger,
+        floatingPoint
+    };
+
+    // Where the samples are and how they are stored; the parser bounds numFrames by the
+    // bytes the stream holds.
+    struct Layout
+    {
+        double sampleRate = 0.0;
+        unsigned int numChannels = 0;
+        unsigned int bitsPerSample = 0;
+        Encoding encoding = Encoding::signedInteger;
+        bool littleEndian = true;
+        juce::int64 dataStart = 0;
+        juce::int64 numFrames = 0;
+    };
+
+    // Bytes a sample of the given size takes in the file.
+    static constexpr unsigned int bytesPerSample (unsigned int bits) noexcept { return (bits + 7) / 8; }
+
+    // Takes the stream over.
+    PcmInputReader (juce::InputStream* stream, const juce::String& formatName, const Layout& layout);
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+    // The samples pass through this many bytes at a time.
+    static constexpr int scratchBytes = 8192;
+
+private:
+    bool decodes() const noexcept;
+    int decode (const juce::uint8* sample) const noexcept;
+
+    const Layout layout;
+    const int sampleBytes;
+    std::array<juce::uint8, scratchBytes> scratch {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PcmInputReader)
+};
