@@ -197,6 +197,8 @@ void DevuvuduzavAudioProcessor::installInput (std::unique_ptr<SectionableAudioFo
     replaced.selectionEnd = selectionEnd;
     replaced.inputLoaded = inputLoaded;
     replaced.engineFileRate = extractor.getFileSampleRate();
+    replaced.previewPosition = readerSource != nullptr ? readerSource->getNextReadPosition() : 0;
+    replaced.previewPlaying = transportSource.isPlaying();
     auto newPath = file.getFullPathName();
 
     const ProcessingSuspension::Scope suspended (suspension);
@@ -225,10 +227,18 @@ void DevuvuduzavAudioProcessor::restoreInput (ReplacedInput& replaced) noexcept
         try
         {
             if (replaced.readerSource != nullptr)
+            {
                 transportSource.setSource (replaced.readerSource.get(),
                                            replaced.readerSource->getAudioFormatReader()->sampleRate);
+                transportSource.setSection (replaced.previewPosition, replaced.readerSource->getSectionEnd());
+
+                if (replaced.previewPlaying)
+                    transportSource.start();
+            }
             else
+            {
                 transportSource.setSource (nullptr, 0.0);
+            }
         }
         catch (...)
         {

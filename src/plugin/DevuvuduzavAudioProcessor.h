@@ -165,6 +165,8 @@ private:
     {
         bool installed = false;
         std::unique_ptr<SectionableAudioFormatReaderSource> readerSource;
+        juce::int64 previewPosition = 0;
+        bool previewPlaying = false;
         juce::String path;
         int selectionStart = 0, selectionEnd = 0;
         bool inputLoaded = false;
