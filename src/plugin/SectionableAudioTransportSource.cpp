@@ -28,6 +28,7 @@ bool silenceNonFiniteOutput (const juce::AudioSourceChannelInfo& info) noexcept
 
     return found;
 }
+}
 
 SectionableAudioTransportSource::SectionableAudioTransportSource() = default;
 

@@ -57,6 +57,15 @@ bool armedFailureIsDue() noexcept
     return false;
 }
 
+// Only large blocks fail through malloc: the framework's sample buffers check for null and
+// throw, but its small containers (arrays, string lists) write through a null block.
+constexpr std::size_t smallestFailingMalloc = 4096;
+
+bool mallocFailureIsDue (std::size_t size) noexcept
+{
+    return size >= smallestFailingMalloc && armedFailureIsDue();
+}
+
 void failIfArmed()
 {
     if (armedFailureIsDue())
@@ -137,19 +146,19 @@ extern "C"
 void* malloc (std::size_t size) noexcept
 {
     noteAllocation();
-    return armedFailureIsDue() ? nullptr : __libc_malloc (size);
+    return mallocFailureIsDue (size) ? nullptr : __libc_malloc (size);
 }
 
 void* calloc (std::size_t count_, std::size_t size) noexcept
 {
     noteAllocation();
-    return armedFailureIsDue() ? nullptr : __libc_calloc (count_, size);
+    return mallocFailureIsDue (count_ * size) ? nullptr : __libc_calloc (count_, size);
 }
 
 void* realloc (void* pointer, std::size_t size) noexcept
 {
     noteAllocation();
-    return armedFailureIsDue() ? nullptr : __libc_realloc (pointer, size);
+    return mallocFailureIsDue (size) ? nullptr : __libc_realloc (pointer, size);
 }
 }
 

@@ -442,6 +442,8 @@ TEST (ProcessorPreviewLimits, FloatFilesNearTheLargestFloatPreviewFinitelyAtEver
         // The quiet signal is still heard between the spikes, which the limit keeps small
         // enough for the resampler's filter to settle again.
         if (&c.samples == &mixed)
+        {
             EXPECT_GT (quietSamples, 2 * 30 * blockSize / 2);
+        }
     }
 }
