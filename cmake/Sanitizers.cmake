@@ -1,8 +1,19 @@
 # Sanitizer builds, each in a build folder of its own (scripts/sanitize makes both):
 #   ZAZIROVIR_SANITIZE=ON  AddressSanitizer and UndefinedBehaviorSanitizer, every report fatal.
 #   ZAZIROVIR_FUZZ=ON      the same, with libFuzzer's coverage (clang only; see fuzz/CMakeLists.txt).
+#   ZAZIROVIR_TSAN=ON      ThreadSanitizer, for the threading tests by hand (not in CI).
 option(ZAZIROVIR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(ZAZIROVIR_FUZZ "Build the libFuzzer targets (clang only; see fuzz/CMakeLists.txt)" OFF)
+option(ZAZIROVIR_TSAN "Build with ThreadSanitizer" OFF)
+
+if(ZAZIROVIR_TSAN AND (ZAZIROVIR_SANITIZE OR ZAZIROVIR_FUZZ))
+    message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer")
+endif()
+
+if(ZAZIROVIR_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
+    add_link_options(-fsanitize=thread)
+endif()
 
 if(ZAZIROVIR_SANITIZE OR ZAZIROVIR_FUZZ)
     # A float converted to an integer that cannot hold it is undefined too; GCC leaves that

@@ -38,16 +38,10 @@ bool MemoryAudioFormatReader::readSamples (int* const* destChannels, int numDest
     return true;
 }
 
-bool MemoryAudioFormatReader::readsWithoutDecoding (const juce::AudioFormatReader& reader)
-{
-    const auto& format = reader.getFormatName();
-    return format == "WAV file" || format == "AIFF file" || dynamic_cast<const MemoryAudioFormatReader*> (&reader) != nullptr;
-}
-
 std::unique_ptr<juce::AudioFormatReader> MemoryAudioFormatReader::makeRealtimeReader (
     std::unique_ptr<juce::AudioFormatReader> reader, juce::int64 maximumSamples)
 {
-    if (reader == nullptr || readsWithoutDecoding (*reader))
+    if (reader == nullptr || dynamic_cast<const MemoryAudioFormatReader*> (reader.get()) != nullptr)
         return reader;
 
     const auto& format = reader->getFormatName();

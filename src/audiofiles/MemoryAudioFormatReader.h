@@ -2,9 +2,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-// An audio format reader over samples held in memory. The compressed formats' decoders
-// allocate while they read, so the preview, which reads on the audio thread, plays those
-// files from a decoded copy instead.
+// An audio format reader over samples held in memory. The preview reads on the audio
+// thread, which must neither wait for the disk nor run a decoder (they allocate while they
+// read), so it plays short files of every format from a decoded copy.
 class MemoryAudioFormatReader : public juce::AudioFormatReader
 {
 public:
@@ -13,19 +13,15 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
-    // The largest decoded copy, in samples over all channels (256 MB of floats); longer
-    // files stay with their decoder.
-    static constexpr juce::int64 maximumDecodedSamples = juce::int64 { 1 } << 26;
+    // The largest decoded copy, in samples over all channels: 2^24 floats (64 MB), about
+    // 3 minutes of stereo at 44.1 kHz, per plug-in instance. Longer files are read ahead.
+    static constexpr juce::int64 maximumDecodedSamples = juce::int64 { 1 } << 24;
 
-    // Returns a reader whose reads do not allocate: the given one for uncompressed files,
-    // else a decoded copy when the file has at most maximumSamples samples over all its
-    // channels. A longer file or a failed decode keeps the given reader.
+    // Returns a reader whose reads touch only memory: the given one when it already is a
+    // decoded copy, else a decoded copy when the file has at most maximumSamples samples
+    // over all its channels. A longer file or a failed decode keeps the given reader.
     static std::unique_ptr<juce::AudioFormatReader> makeRealtimeReader (std::unique_ptr<juce::AudioFormatReader> reader,
                                                                         juce::int64 maximumSamples = maximumDecodedSamples);
-
-    // True when reading the reader neither allocates nor runs a decoder: the uncompressed
-    // formats' readers and decoded copies.
-    static bool readsWithoutDecoding (const juce::AudioFormatReader& reader);
 
 private:
     juce::AudioBuffer<float> samples;

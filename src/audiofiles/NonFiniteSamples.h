@@ -8,3 +8,8 @@
 // every channel: one would make a whole filtered region non-finite, and in the host it can
 // silence a mixer bus. Allocates nothing: the preview calls it on the audio thread.
 void silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+// As silenceNonFiniteSamples, and clips the finite samples to [-limit, limit]: a float file
+// may hold values near the largest float, which overflow in any filter they pass through.
+void silenceNonFiniteAndClipSamples (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                     float limit) noexcept;

@@ -8,11 +8,29 @@ constexpr int prefillFrames = 8192;
 
 ReadAheadAudioFormatReader::ReadAheadAudioFormatReader (std::unique_ptr<juce::AudioFormatReader> source,
                                                         juce::TimeSliceThread& thread)
-    : juce::BufferingAudioReader (source.release(), thread, framesToBuffer),
+    : juce::AudioFormatReader (nullptr, source->getFormatName()),
       readAheadThread (thread)
 {
+    sampleRate = source->sampleRate;
+    lengthInSamples = source->lengthInSamples;
+    numChannels = source->numChannels;
+    metadataValues = source->metadataValues;
+    bitsPerSample = 32;
+    usesFloatingPointData = true;
+
+    // Last: from here on the read-ahead thread works on it.
+    buffered = std::make_unique<juce::BufferingAudioReader> (source.release(), thread, framesToBuffer);
+
     // The audio thread must never wait for the decoder.
-    setReadTimeout (0);
+    buffered->setReadTimeout (0);
+}
+
+ReadAheadAudioFormatReader::~ReadAheadAudioFormatReader() = default;
+
+bool ReadAheadAudioFormatReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                                              juce::int64 startSampleInFile, int numSamples)
+{
+    return buffered->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
 }
 
 bool ReadAheadAudioFormatReader::prefill (juce::int64 position, int timeoutMs)

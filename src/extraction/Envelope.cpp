@@ -34,6 +34,33 @@ void Envelope::scale (double factor)
     render();
 }
 
+void Envelope::scale (double factor, int maximumLength)
+{
+    const auto longest = std::max (maximumLength, 1);
+    const auto scaledLength = static_cast<double> (getLength()) * factor;
+
+    if (scaledLength >= 1.0 && scaledLength <= longest)
+    {
+        scale (factor);
+        return;
+    }
+
+    // A NaN length (a NaN factor) takes the longest table, as an infinite one does.
+    const auto length = scaledLength < 1.0 ? 1 : longest;
+    const auto lastIndex = static_cast<double> (length - 1);
+
+    for (auto& segment : segments)
+    {
+        const auto x = static_cast<double> (segment.x) * factor;
+        segment.x = static_cast<int> (x >= 0.0 ? std::min (x, lastIndex) : 0.0);
+    }
+
+    values.assign (static_cast<size_t> (length), 0.0);
+    clampSegments();
+    sortSegments();
+    render();
+}
+
 void Envelope::clampSegment (EnvelopeSegment& segment) const
 {
     const int lastIndex = getLength() - 1;

@@ -20,6 +20,9 @@ public:
 
     void set (int length, double newMinValue, double newMaxValue, const std::vector<EnvelopeSegment>& list);
     void scale (double factor);
+    // As scale, but the table keeps at least one entry (one of length 0 cannot be rendered)
+    // and at most maximumLength; breakpoints past the end move to its last entry.
+    void scale (double factor, int maximumLength);
 
     void clampSegments();
     void sortSegments();

@@ -40,6 +40,8 @@ public:
     void setParameters (ExtractionParameters newParameters);
     ExtractionParameters getParameters() const;
     void setFile (const juce::File& file);
+    // Drops the reader (once no job runs), so that no request reaches a file that was refused.
+    void clearFile();
     void waitWhileBusy();
     void loadRegion (int from, int to);
 

@@ -96,6 +96,11 @@ void Extractor::setFile (const juce::File& file)
     });
 }
 
+void Extractor::clearFile()
+{
+    whileIdle ([this] { reader.reset(); });
+}
+
 void Extractor::setFileSampleRate (double newRate)
 {
     whileIdle ([this, newRate] { fileSampleRate = newRate; });

@@ -10,34 +10,8 @@
 
 namespace
 {
-// How long starting the preview waits for the read-ahead of a long compressed input.
+// How long starting the preview waits for the read-ahead of a long input.
 constexpr int prefillTimeoutMs = 500;
-
-// Envelope::scale, except that a table keeps at least one entry (a table of length 0 cannot
-// be rendered) and no more than a saved state may hold. Only a state's tables, set for its
-// own file but read with one of a lower rate (or none), can outlast the longest result; the
-// next file's rate must not stretch them past what the processor can load again.
-void scaleEnvelope (Envelope& envelope, double factor)
-{
-    constexpr auto longest = DevuvuduzavAudioProcessor::maximumStateEnvelopeLength;
-    const auto scaledLength = static_cast<double> (envelope.getLength()) * factor;
-
-    if (scaledLength >= 1.0 && scaledLength <= longest)
-    {
-        envelope.scale (factor);
-        return;
-    }
-
-    const auto length = scaledLength < 1.0 ? 1 : longest;
-
-    for (auto& segment : envelope.segments)
-        segment.x = static_cast<int> (juce::jmin (segment.x * factor, static_cast<double> (length - 1)));
-
-    envelope.values.assign (static_cast<size_t> (length), 0.0);
-    envelope.clampSegments();
-    envelope.sortSegments();
-    envelope.render();
-}
 
 // Gives an envelope the length of a new result without moving its breakpoints, except
 // those past the new end.
@@ -194,7 +168,9 @@ std::unique_ptr<SectionableAudioFormatReaderSource> DevuvuduzavAudioProcessor::o
 
     auto reader = MemoryAudioFormatReader::makeRealtimeReader (std::move (opened.reader), largestDecodedInput);
 
-    if (! MemoryAudioFormatReader::readsWithoutDecoding (*reader))
+    // Too long for memory (or a decode that failed): read ahead, whatever the format, so
+    // that the audio thread never reads the file itself.
+    if (dynamic_cast<MemoryAudioFormatReader*> (reader.get()) == nullptr)
     {
         if (! readAheadThread.isThreadRunning())
             readAheadThread.startThread();
@@ -202,7 +178,10 @@ std::unique_ptr<SectionableAudioFormatReaderSource> DevuvuduzavAudioProcessor::o
         reader = std::make_unique<ReadAheadAudioFormatReader> (std::move (reader), readAheadThread);
     }
 
-    return std::make_unique<SectionableAudioFormatReaderSource> (reader.release(), true);
+    // Released only once the source that owns it exists.
+    auto source = std::make_unique<SectionableAudioFormatReaderSource> (reader.get(), true);
+    reader.release();
+    return source;
 }
 
 void DevuvuduzavAudioProcessor::installInput (std::unique_ptr<SectionableAudioFormatReaderSource> newReaderSource,
@@ -218,6 +197,8 @@ void DevuvuduzavAudioProcessor::installInput (std::unique_ptr<SectionableAudioFo
     replaced.selectionEnd = selectionEnd;
     replaced.inputLoaded = inputLoaded;
     replaced.engineFileRate = extractor.getFileSampleRate();
+    replaced.previewPosition = readerSource != nullptr ? readerSource->getNextReadPosition() : 0;
+    replaced.previewPlaying = transportSource.isPlaying();
     auto newPath = file.getFullPathName();
 
     const ProcessingSuspension::Scope suspended (suspension);
@@ -246,10 +227,18 @@ void DevuvuduzavAudioProcessor::restoreInput (ReplacedInput& replaced) noexcept
         try
         {
             if (replaced.readerSource != nullptr)
+            {
                 transportSource.setSource (replaced.readerSource.get(),
                                            replaced.readerSource->getAudioFormatReader()->sampleRate);
+                transportSource.setSection (replaced.previewPosition, replaced.readerSource->getSectionEnd());
+
+                if (replaced.previewPlaying)
+                    transportSource.start();
+            }
             else
+            {
                 transportSource.setSource (nullptr, 0.0);
+            }
         }
         catch (...)
         {
@@ -283,17 +272,20 @@ void DevuvuduzavAudioProcessor::restoreInput (ReplacedInput& replaced) noexcept
     for (size_t i = 0; i < envelopes.size(); ++i)
         *envelopes[i] = std::move (replaced.envelopes[i]);
 
-    // The engine goes back to the previous file; without one it keeps the refused file's
-    // reader, which no request reaches while no input is loaded.
+    // The engine goes back to the previous file, or to none: a state loaded later asks for
+    // an extraction whether or not a file is loaded.
     try
     {
         extractor.setFileSampleRate (replaced.engineFileRate);
 
         if (readerSource != nullptr)
             extractor.setFile (juce::File (inputFilePath));
+        else
+            extractor.clearFile();
     }
     catch (...)
     {
+        extractor.clearFile();
     }
 }
 
@@ -308,8 +300,11 @@ void DevuvuduzavAudioProcessor::handleInputFileLoaded()
     // New rate over the previous one: every breakpoint keeps its time, every table its duration.
     const auto factor = newRate / extractor.getFileSampleRate();
 
+    // Only a state's tables, set for its own file but read with one of a lower rate (or none),
+    // can outlast the longest result; the next file's rate must not stretch them past what
+    // the processor can load again.
     for (auto* envelope : getEnvelopes())
-        scaleEnvelope (*envelope, factor);
+        envelope->scale (factor, maximumStateEnvelopeLength);
 
     // The rate goes first: the engine reads it once at the start of a job.
     extractor.setFileSampleRate (newRate);
@@ -397,7 +392,7 @@ void DevuvuduzavAudioProcessor::playInputSelection()
 {
     stopOutput();
 
-    // A long compressed input is read ahead: have the selection's start ready, as the audio
+    // A long input is read ahead: have the selection's start ready, as the audio
     // thread plays silence rather than wait for it.
     if (readerSource != nullptr)
         if (auto* readAhead = dynamic_cast<ReadAheadAudioFormatReader*> (readerSource->getAudioFormatReader()))

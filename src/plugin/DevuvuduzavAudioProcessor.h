@@ -139,8 +139,8 @@ public:
     juce::String extractionMessage;
 
     juce::AudioFormatManager formatManager;
-    // Compressed inputs of more samples than this (over all channels) are not decoded into
-    // memory but read ahead on readAheadThread.
+    // Inputs of more samples than this (over all channels) are not decoded into memory but
+    // read ahead on readAheadThread.
     juce::int64 largestDecodedInput = MemoryAudioFormatReader::maximumDecodedSamples;
     // Declared before the reader source: its read-ahead must not outlive the thread.
     juce::TimeSliceThread readAheadThread { "zazirovir read-ahead" };
@@ -165,6 +165,8 @@ private:
     {
         bool installed = false;
         std::unique_ptr<SectionableAudioFormatReaderSource> readerSource;
+        juce::int64 previewPosition = 0;
+        bool previewPlaying = false;
         juce::String path;
         int selectionStart = 0, selectionEnd = 0;
         bool inputLoaded = false;
@@ -175,7 +177,7 @@ private:
     };
 
     // Opens a file for the preview, so that the audio thread reads only memory: decoded into
-    // memory, or read ahead on a background thread. Null with inputRefusal set when refused.
+    // memory, or read ahead on a background thread, whatever its format. Null with inputRefusal set when refused.
     std::unique_ptr<SectionableAudioFormatReaderSource> openPreviewSource (const juce::File& file);
     void installInput (std::unique_ptr<SectionableAudioFormatReaderSource> newReaderSource, const juce::File& file,
                        ReplacedInput& replaced);

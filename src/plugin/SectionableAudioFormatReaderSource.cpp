@@ -21,7 +21,7 @@ void SectionableAudioFormatReaderSource::getNextAudioBlock (const juce::AudioSou
     if (toRead > 0)
     {
         getAudioFormatReader()->read (info.buffer, info.startSample, toRead, position, true, true);
-        silenceNonFiniteSamples (*info.buffer, info.startSample, toRead);
+        silenceNonFiniteAndClipSamples (*info.buffer, info.startSample, toRead, sampleLimit);
     }
 
     if (toRead < info.numSamples)

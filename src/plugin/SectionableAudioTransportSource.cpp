@@ -1,9 +1,33 @@
 #include "plugin/SectionableAudioTransportSource.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int fadeOutLength = 256;
 constexpr int resamplerChannels = 2;
+
+// Sets the block's non-finite samples to 0; true when there were any.
+bool silenceNonFiniteOutput (const juce::AudioSourceChannelInfo& info) noexcept
+{
+    bool found = false;
+
+    for (int channel = 0; channel < info.buffer->getNumChannels(); ++channel)
+    {
+        auto* samples = info.buffer->getWritePointer (channel, info.startSample);
+
+        for (int i = 0; i < info.numSamples; ++i)
+        {
+            if (! std::isfinite (samples[i]))
+            {
+                samples[i] = 0.0f;
+                found = true;
+            }
+        }
+    }
+
+    return found;
+}
 }
 
 SectionableAudioTransportSource::SectionableAudioTransportSource() = default;
@@ -25,8 +49,6 @@ void SectionableAudioTransportSource::setSource (juce::PositionableAudioSource* 
         // Detach first, so that re-installing the same source releases and prepares it in order.
         setSource (nullptr, 0.0);
     }
-
-    sourceSampleRate = sourceSampleRateToCorrectFor;
 
     std::unique_ptr<juce::ResamplingAudioSource> oldResampler;
     auto* oldMaster = masterSource;
@@ -50,15 +72,17 @@ void SectionableAudioTransportSource::setSource (juce::PositionableAudioSource* 
 
         if (isPrepared)
         {
-            if (newResampler != nullptr && sourceSampleRate > 0.0 && sampleRate > 0.0)
-                newResampler->setResamplingRatio (sourceSampleRate / sampleRate);
+            if (newResampler != nullptr && sampleRate > 0.0)
+                newResampler->setResamplingRatio (sourceSampleRateToCorrectFor / sampleRate);
 
             newMaster->prepareToPlay (blockSize, sampleRate);
         }
     }
 
+    // Only now that nothing above can throw: a failed install leaves the old rate with the old source.
     {
         const juce::ScopedLock sl (callbackLock);
+        sourceSampleRate = sourceSampleRateToCorrectFor;
         source = newSource;
         sectionSource = dynamic_cast<SectionableAudioFormatReaderSource*> (newSource);
         oldResampler = std::move (resamplerSource);
@@ -229,6 +253,11 @@ void SectionableAudioTransportSource::getNextAudioBlock (const juce::AudioSource
     }
 
     masterSource->getNextAudioBlock (info);
+
+    // The source's samples are finite and bounded, so this is a last guard: a resampler whose
+    // filter went non-finite would stay so, and is started afresh.
+    if (silenceNonFiniteOutput (info) && resamplerSource != nullptr)
+        resamplerSource->flushBuffers();
 
     if (! playing)
     {

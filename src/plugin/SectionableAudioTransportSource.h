@@ -31,6 +31,9 @@ public:
     // plays it unconverted. Any installed source stops playing.
     void setSource (juce::PositionableAudioSource* newSource, double sourceSampleRateToCorrectFor);
 
+    juce::PositionableAudioSource* getSource() const noexcept { return source; }
+    double getSourceSampleRate() const noexcept { return sourceSampleRate; }
+
     void start();
     void stop();
     bool isPlaying() const noexcept { return playing.load(); }

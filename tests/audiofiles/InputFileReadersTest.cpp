@@ -2,6 +2,7 @@
 
 #include "audiofiles/FlacInputReader.h"
 #include "audiofiles/InputFileReaders.h"
+#include "extraction/ExtractionRegion.h"
 #include "support/CraftedAudioFiles.h"
 #include "support/TimeLimit.h"
 
@@ -160,7 +161,24 @@ TEST (InputFileReaders, TheEngineKeepsNoReaderForARefusedFileAndReadsTheOthersSa
         }
         else
         {
-            EXPECT_TRUE (status.success || status.message.isNotEmpty());
+            // The second request asks for samples 14000 to 19000: a file that holds them is
+            // extracted, a shorter one leaves no selection and says so.
+            juce::AudioFormatManager formats;
+            registerInputFormats (formats);
+            const auto opened = openInputFile (formats, file);
+            ASSERT_NE (opened.reader, nullptr);
+
+            if (planExtractionRegion (14000, 19000, opened.reader->lengthInSamples, 44100.0).hasSelection())
+            {
+                EXPECT_TRUE (status.success) << status.message;
+                EXPECT_TRUE (status.message.isEmpty());
+            }
+            else
+            {
+                EXPECT_FALSE (status.success);
+                EXPECT_EQ (status.message, "the selected area is too short");
+            }
+
             EXPECT_TRUE (extractor->hasReader());
         }
     }

@@ -13,7 +13,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
 }
 }
 
-TEST (MemoryAudioFormatReader, CompressedFilesAreDecodedAndUncompressedOnesStreamed)
+TEST (MemoryAudioFormatReader, FilesOfEveryFormatAreDecoded)
 {
     testing_support::TemporaryFolder folder;
     testing_support::SyntheticKick kick;
@@ -30,11 +30,11 @@ TEST (MemoryAudioFormatReader, CompressedFilesAreDecodedAndUncompressedOnesStrea
         auto original = openReader (file);
         ASSERT_NE (original, nullptr);
         const auto format = original->getFormatName();
-        const bool compressed = juce::String (name).endsWith (".flac") || juce::String (name).endsWith (".ogg");
 
+        // The audio thread reads the uncompressed formats from memory too: never the disk.
         auto reader = MemoryAudioFormatReader::makeRealtimeReader (openReader (file));
         ASSERT_NE (reader, nullptr);
-        EXPECT_EQ (dynamic_cast<MemoryAudioFormatReader*> (reader.get()) != nullptr, compressed);
+        EXPECT_NE (dynamic_cast<MemoryAudioFormatReader*> (reader.get()), nullptr);
         EXPECT_EQ (reader->getFormatName(), format);
         EXPECT_EQ (reader->sampleRate, original->sampleRate);
         EXPECT_EQ (reader->lengthInSamples, original->lengthInSamples);
@@ -56,5 +56,31 @@ TEST (MemoryAudioFormatReader, CompressedFilesAreDecodedAndUncompressedOnesStrea
 
         EXPECT_EQ (actual.getMagnitude (300, 200), 0.0f);
         EXPECT_GT (actual.getMagnitude (0, 300), 0.0f);
+    }
+}
+
+TEST (MemoryAudioFormatReader, AFileOverTheLimitKeepsItsReaderAndACopyIsNotCopiedAgain)
+{
+    testing_support::TemporaryFolder folder;
+    juce::AudioBuffer<float> samples (2, 1000);
+    samples.clear();
+
+    for (const char* name : { "long.wav", "long.flac" })
+    {
+        SCOPED_TRACE (name);
+        const auto file = folder.getFile (name);
+        ASSERT_TRUE (testing_support::writeAudioFile (file, samples, 44100.0));
+
+        // 2000 samples over both channels: one over the limit stays, at the limit is decoded.
+        auto original = openReader (file);
+        auto* kept = original.get();
+        auto reader = MemoryAudioFormatReader::makeRealtimeReader (std::move (original), 1999);
+        EXPECT_EQ (reader.get(), kept);
+
+        auto decoded = MemoryAudioFormatReader::makeRealtimeReader (openReader (file), 2000);
+        ASSERT_NE (dynamic_cast<MemoryAudioFormatReader*> (decoded.get()), nullptr);
+
+        auto* copy = decoded.get();
+        EXPECT_EQ (MemoryAudioFormatReader::makeRealtimeReader (std::move (decoded), 0).get(), copy);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 namespace
@@ -103,6 +104,54 @@ TEST (Envelope, ScalingATableOfOneBelowOneEntryThrows)
     Envelope envelope;
     envelope.set (1, 0.0, 1.0, {});
     EXPECT_THROW (envelope.scale (0.5), std::out_of_range);
+}
+
+TEST (Envelope, CappedScalingKeepsOneEntryAtLeastAndTheCapAtMost)
+{
+    struct Case
+    {
+        const char* what;
+        int length;
+        double factor;
+        int expectedLength;
+        std::vector<int> expectedPositions;
+    };
+
+    // Breakpoints at 0, 30 and 1014 of the table's length; a cap of 3000.
+    const Case cases[] = {
+        { "within the cap: as the plain form", 2000, 1.5, 3000, { 0, 45, 1521 } },
+        { "shrunk within the cap", 2000, 0.5, 1000, { 0, 15, 507 } },
+        { "stretched past the cap: the cap, last breakpoint at its end", 2000, 2.0, 3000, { 0, 60, 2028 } },
+        { "far past the cap", 2000, 100.0, 3000, { 0, 2999, 2999 } },
+        { "below one entry: one", 2000, 0.0001, 1, { 0, 0, 0 } },
+        { "a factor of 0: one entry", 2000, 0.0, 1, { 0, 0, 0 } },
+        { "an infinite factor: the cap", 2000, std::numeric_limits<double>::infinity(), 3000, { 0, 2999, 2999 } },
+        { "a NaN factor: the cap, breakpoints at the start", 2000, std::numeric_limits<double>::quiet_NaN(), 3000, { 0, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Envelope envelope;
+        envelope.set (c.length, 0.0, 1.0, { { 0, 0.2, 0.0 }, { 30, 0.4, 0.0 }, { 1014, 0.8, 0.0 } });
+
+        envelope.scale (c.factor, 3000);
+        EXPECT_EQ (envelope.getLength(), c.expectedLength);
+        std::vector<int> positions;
+        for (const auto& segment : envelope.segments)
+            positions.push_back (segment.x);
+        EXPECT_EQ (positions, c.expectedPositions);
+
+        // Rendered whole: the last breakpoint's value holds to the end.
+        EXPECT_DOUBLE_EQ (envelope.values.back(), envelope.segments.back().y);
+    }
+
+    // A table of one entry, which the plain form cannot shrink, stays one entry long.
+    Envelope single;
+    single.set (1, 0.0, 1.0, { { 0, 0.7, 0.0 } });
+    EXPECT_NO_THROW (single.scale (0.5, 3000));
+    EXPECT_EQ (single.getLength(), 1);
+    EXPECT_DOUBLE_EQ (single.values[0], 0.7);
 }
 
 TEST (Envelope, InsertSegmentGoesAfterEqualPositionsAndRendersItsStretch)

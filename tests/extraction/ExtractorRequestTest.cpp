@@ -47,6 +47,29 @@ TEST_F (ExtractorRequests, SetFileOpensAReaderAtTheFilesRate)
     EXPECT_EQ (extractor.getFileSampleRate(), 48000.0);
 }
 
+TEST_F (ExtractorRequests, ClearFileDropsTheReaderAndLaterRequestsAreDropped)
+{
+    const auto file = extraction_testing::writeKickFile (folder, "kick.wav", 48000.0, 1);
+    extractor.setFile (file);
+    ASSERT_TRUE (extractor.hasReader());
+
+    extractor.clearFile();
+    EXPECT_FALSE (extractor.hasReader());
+    // The rate is the caller's to set, as with setFileSampleRate.
+    EXPECT_EQ (extractor.getFileSampleRate(), 48000.0);
+
+    ChangeCounter changes (extractor);
+    Request::defaults (48000.0, 0, 20000).sendTo (extractor);
+    EXPECT_FALSE (extractor.isWorkPending());
+    testing_support::runMessageLoopFor (400);
+    EXPECT_EQ (changes.getCount(), 0);
+
+    // Clearing twice is harmless, and a file can be set again.
+    extractor.clearFile();
+    extractor.setFile (file);
+    EXPECT_TRUE (extractor.hasReader());
+}
+
 TEST_F (ExtractorRequests, UnreadableFileLeavesNoReaderAndLaterRequestsAreDropped)
 {
     const auto good = extraction_testing::writeKickFile (folder, "kick.wav", 96000.0, 1);

@@ -35,7 +35,7 @@ namespace
 thread_local bool counting = false;
 thread_local long count = 0;
 
-thread_local long newsUntilFailure = 0; // 0: no failure armed
+thread_local long allocationsUntilFailure = 0; // 0: no failure armed
 thread_local bool failed = false;
 
 inline void noteAllocation() noexcept
@@ -45,13 +45,31 @@ inline void noteAllocation() noexcept
 }
 
 #if ! ZAZIROVIR_SANITIZER_OWNS_MALLOC
-void failIfArmed()
+// True for the armed allocation: it fails.
+bool armedFailureIsDue() noexcept
 {
-    if (newsUntilFailure > 0 && --newsUntilFailure == 0)
+    if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0)
     {
         failed = true;
-        throw std::bad_alloc();
+        return true;
     }
+
+    return false;
+}
+
+// Only large blocks fail through malloc: the framework's sample buffers check for null and
+// throw, but its small containers (arrays, string lists) write through a null block.
+constexpr std::size_t smallestFailingMalloc = 4096;
+
+bool mallocFailureIsDue (std::size_t size) noexcept
+{
+    return size >= smallestFailingMalloc && armedFailureIsDue();
+}
+
+void failIfArmed()
+{
+    if (armedFailureIsDue())
+        throw std::bad_alloc();
 }
 
 void* allocate (std::size_t size)
@@ -106,12 +124,12 @@ long ScopedAllocationCount::getCount() const noexcept
 ScopedAllocationFailure::ScopedAllocationFailure (long failingAllocation)
 {
     failed = false;
-    newsUntilFailure = failingAllocation;
+    allocationsUntilFailure = failingAllocation;
 }
 
 ScopedAllocationFailure::~ScopedAllocationFailure()
 {
-    newsUntilFailure = 0;
+    allocationsUntilFailure = 0;
 }
 
 bool ScopedAllocationFailure::hasFailed() const noexcept
@@ -124,22 +142,23 @@ bool ScopedAllocationFailure::hasFailed() const noexcept
 
 extern "C"
 {
+// A failed one returns null and leaves a reallocated block as it was, as an exhausted heap does.
 void* malloc (std::size_t size) noexcept
 {
     noteAllocation();
-    return __libc_malloc (size);
+    return mallocFailureIsDue (size) ? nullptr : __libc_malloc (size);
 }
 
 void* calloc (std::size_t count_, std::size_t size) noexcept
 {
     noteAllocation();
-    return __libc_calloc (count_, size);
+    return mallocFailureIsDue (count_ * size) ? nullptr : __libc_calloc (count_, size);
 }
 
 void* realloc (void* pointer, std::size_t size) noexcept
 {
     noteAllocation();
-    return __libc_realloc (pointer, size);
+    return mallocFailureIsDue (size) ? nullptr : __libc_realloc (pointer, size);
 }
 }
 

@@ -22,9 +22,11 @@ public:
     long getCount() const noexcept;
 };
 
-// Makes the calling thread's n-th allocation through operator new, counted from the
-// construction of an object of this class, throw std::bad_alloc (once), as an exhausted
-// heap would. malloc and its siblings are left alone: the framework does not check them.
+// Makes the calling thread's n-th allocation, counted from the construction of an object of
+// this class, fail (once), as an exhausted heap would: operator new throws std::bad_alloc,
+// malloc and its siblings return null (the framework's sample buffers then throw). Through
+// malloc only blocks of 4 kB or more are counted and fail: the framework's small containers
+// do not check theirs.
 class ScopedAllocationFailure
 {
 public:

@@ -1,10 +1,12 @@
 #include "AllocationCounter.h"
 #include "PluginTestSupport.h"
 
+#include "audiofiles/MemoryAudioFormatReader.h"
 #include "audiofiles/ReadAheadAudioFormatReader.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace plugin_testing;
@@ -84,8 +86,10 @@ TEST_P (ProcessBlockAllocationTest, AllocatesNothingWhileThePreviewAndTheSampler
 
     ASSERT_TRUE (loadAndWaitForResult (processor, file));
     ASSERT_TRUE (waitForIdleEngine (processor));
-    EXPECT_EQ (dynamic_cast<ReadAheadAudioFormatReader*> (processor.readerSource->getAudioFormatReader()) != nullptr,
-               scenario.largestDecodedInput > 0);
+    // Every format alike: decoded into memory, or read ahead when too long for it.
+    auto* previewReader = processor.readerSource->getAudioFormatReader();
+    EXPECT_EQ (dynamic_cast<ReadAheadAudioFormatReader*> (previewReader) != nullptr, scenario.largestDecodedInput > 0);
+    EXPECT_EQ (dynamic_cast<MemoryAudioFormatReader*> (previewReader) != nullptr, scenario.largestDecodedInput == 0);
 
     if (scenario.fileBeforePrepare)
     {
@@ -175,5 +179,114 @@ INSTANTIATE_TEST_SUITE_P (AudioThreadAllocationTest, ProcessBlockAllocationTest,
                                              Scenario { "ogg", 48000.0, 44100.0, false, "kick.ogg" },
                                              // Too long to decode into memory: read ahead instead.
                                              Scenario { "flacReadAhead", 48000.0, 44100.0, false, "kick.flac", 1000 },
-                                             Scenario { "oggReadAhead", 44100.0, 96000.0, true, "kick.ogg", 1000 }),
+                                             Scenario { "oggReadAhead", 44100.0, 96000.0, true, "kick.ogg", 1000 },
+                                             Scenario { "wavReadAhead", 48000.0, 44100.0, false, "kick.wav", 1000 },
+                                             Scenario { "aiffReadAhead", 44100.0, 96000.0, true, "kick.aiff", 1000 }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+// Who reads the file: the reads made on the watched thread, and all of them.
+struct ReadWatch
+{
+    std::atomic<std::thread::id> watchedThread {};
+    std::atomic<int> readsOnWatchedThread { 0 }, reads { 0 };
+};
+
+// A reader that reads the disk on every call, as the uncompressed formats' readers do, and
+// notes the thread that calls it. It forwards to the framework's WAV reader.
+class WatchedReader : public juce::AudioFormatReader
+{
+public:
+    WatchedReader (std::unique_ptr<juce::AudioFormatReader> readerToWatch, ReadWatch& watchToUse)
+        : juce::AudioFormatReader (nullptr, readerToWatch->getFormatName()),
+          reader (std::move (readerToWatch)), watch (watchToUse)
+    {
+        sampleRate = reader->sampleRate;
+        bitsPerSample = reader->bitsPerSample;
+        lengthInSamples = reader->lengthInSamples;
+        numChannels = reader->numChannels;
+        usesFloatingPointData = reader->usesFloatingPointData;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        ++watch.reads;
+
+        if (std::this_thread::get_id() == watch.watchedThread.load())
+            ++watch.readsOnWatchedThread;
+
+        return reader->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+    }
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    ReadWatch& watch;
+};
+
+// WAV files named ".watched"; its readers are watched.
+class WatchedWavFormat : public juce::WavAudioFormat
+{
+public:
+    explicit WatchedWavFormat (ReadWatch& watchToUse) : watch (watchToUse) {}
+
+    juce::StringArray getFileExtensions() const override { return { ".watched" }; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat::createReaderFor (stream, deleteStreamIfOpeningFails));
+        return reader != nullptr ? new WatchedReader (std::move (reader), watch) : nullptr;
+    }
+
+private:
+    ReadWatch& watch;
+};
+}
+
+TEST (AudioThreadDiskTest, TheAudioThreadNeverReadsAnUncompressedFile)
+{
+    constexpr int blockSize = 512;
+    const auto kick = makeRamp (2, 3 * 44100);
+
+    // Short enough for memory, and (with the limit lowered) read ahead instead.
+    for (const juce::int64 largestDecodedInput : { juce::int64 { 0 }, juce::int64 { 1000 } })
+    {
+        SCOPED_TRACE (largestDecodedInput == 0 ? "in memory" : "read ahead");
+        testing_support::TemporaryFolder folder;
+        const auto file = folder.getFile ("kick.watched");
+        ASSERT_TRUE (testing_support::writeWavFile (file, kick, 44100.0));
+
+        ReadWatch watch;
+        DevuvuduzavAudioProcessor processor;
+        processor.formatManager.registerFormat (new WatchedWavFormat (watch), false);
+        processor.prepareToPlay (48000.0, blockSize);
+
+        if (largestDecodedInput > 0)
+            processor.largestDecodedInput = largestDecodedInput;
+
+        ASSERT_TRUE (processor.loadInputFile (file));
+        ASSERT_TRUE (waitForIdleEngine (processor));
+        ASSERT_GT (watch.reads.load(), 0) << "the watched format did not open the file";
+
+        processor.selectionStart = 0;
+        processor.selectionEnd = kick.getNumSamples() - 1;
+        processor.playInputSelection();
+
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        float previewEnergy = 0.0f;
+        watch.watchedThread = std::this_thread::get_id();
+
+        for (int b = 0; b < 100; ++b)
+        {
+            block.clear();
+            renderLikeHost (processor, block, midi);
+            previewEnergy += block.getMagnitude (0, 0, blockSize);
+        }
+
+        watch.watchedThread = std::thread::id();
+        EXPECT_GT (previewEnergy, 0.0f);
+        EXPECT_EQ (watch.readsOnWatchedThread.load(), 0);
+    }
+}

@@ -9,66 +9,93 @@
 using namespace plugin_testing;
 using allocation_counting::ScopedAllocationFailure;
 
-// Fails each allocation of a file load in turn, from the first until a load runs without
-// meeting one: wherever the heap runs out, the file is refused and nothing has changed.
+// Fails each allocation of a file load in turn (operator new and malloc alike), from the
+// first until a load runs without meeting one: wherever the heap runs out, the file is
+// refused and nothing has changed. Over an earlier file, and as the first file of all.
 TEST (LoadAllocationFailureTest, ALoadThatRunsOutOfMemoryAnywhereIsRefusedAndChangesNothing)
 {
     if (! allocation_counting::canCountAllocations())
         GTEST_SKIP() << allocation_counting::notCountingMessage;
 
     testing_support::TemporaryFolder folder;
-    DevuvuduzavAudioProcessor processor;
-    processor.prepareToPlay (44100.0, 512);
 
-    // Another rate, so that a load rescales the envelopes and changes the engine's rate.
+    // Another rate, so that a load rescales the envelopes and changes the engine's and the
+    // preview's rates.
     const auto first = writeKickFile (folder, "first.wav", 44100.0);
     const auto second = writeKickFile (folder, "second.wav", 48000.0);
 
-    const auto loadFirst = [&]
+    // A state without an input file: applying it asks the engine for an extraction, which
+    // must not find the refused file.
+    juce::MemoryBlock stateWithoutInput;
+    DevuvuduzavAudioProcessor().getStateInformation (stateWithoutInput);
+
+    for (const bool overAnEarlierFile : { true, false })
     {
-        ASSERT_TRUE (loadAndWaitForResult (processor, first));
-        ASSERT_TRUE (waitForIdleEngine (processor));
-        processor.selectionStart = 100;
-        processor.selectionEnd = 5000;
-    };
+        SCOPED_TRACE (overAnEarlierFile ? "over an earlier file" : "the first file");
+        std::unique_ptr<DevuvuduzavAudioProcessor> processor;
 
-    loadFirst();
-    auto before = std::make_unique<Snapshot> (processor);
-    bool loadedWithoutFault = false;
-
-    for (long n = 1; n <= 100000 && ! loadedWithoutFault && ! ::testing::Test::HasFailure(); ++n)
-    {
-        bool loaded = false, failed = false;
+        const auto start = [&]
         {
-            const ScopedAllocationFailure failure (n);
-            loaded = processor.loadInputFile (second);
-            failed = failure.hasFailed();
+            processor = std::make_unique<DevuvuduzavAudioProcessor>();
+            processor->prepareToPlay (44100.0, 512);
+
+            if (overAnEarlierFile)
+            {
+                ASSERT_TRUE (loadAndWaitForResult (*processor, first));
+                ASSERT_TRUE (waitForIdleEngine (*processor));
+                processor->selectionStart = 100;
+                processor->selectionEnd = 5000;
+            }
+        };
+
+        start();
+        auto before = std::make_unique<Snapshot> (*processor);
+        bool loadedWithoutFault = false;
+        long refusals = 0;
+
+        for (long n = 1; n <= 100000 && ! loadedWithoutFault && ! ::testing::Test::HasFailure(); ++n)
+        {
+            bool loaded = false, failed = false;
+            {
+                const ScopedAllocationFailure failure (n);
+                loaded = processor->loadInputFile (second);
+                failed = failure.hasFailed();
+            }
+
+            SCOPED_TRACE ("failing allocation " + std::to_string (n));
+
+            if (! failed)
+            {
+                EXPECT_TRUE (loaded);
+                EXPECT_EQ (processor->inputFilePath, second.getFullPathName());
+                loadedWithoutFault = true;
+            }
+            else if (loaded)
+            {
+                // Something on the way coped with the failure itself: the load is complete.
+                EXPECT_EQ (processor->inputFilePath, second.getFullPathName());
+                EXPECT_EQ (processor->getInputSampleRate(), 48000.0);
+                EXPECT_FALSE (processor->isSuspended());
+                waitForIdleEngine (*processor);
+                start();
+                before = std::make_unique<Snapshot> (*processor);
+            }
+            else
+            {
+                ++refusals;
+                EXPECT_EQ (processor->inputRefusal, "could not read this file");
+                before->expectUnchangedIn (*processor);
+
+                if (! overAnEarlierFile)
+                {
+                    processor->setStateInformation (stateWithoutInput.getData(), static_cast<int> (stateWithoutInput.getSize()));
+                    EXPECT_FALSE (processor->extractor.isWorkPending() || processor->extractor.isBusy());
+                }
+            }
         }
 
-        SCOPED_TRACE ("failing allocation " + std::to_string (n));
-
-        if (! failed)
-        {
-            EXPECT_TRUE (loaded);
-            EXPECT_EQ (processor.inputFilePath, second.getFullPathName());
-            loadedWithoutFault = true;
-        }
-        else if (loaded)
-        {
-            // Something on the way coped with the failure itself: the load is complete.
-            EXPECT_EQ (processor.inputFilePath, second.getFullPathName());
-            EXPECT_EQ (processor.getInputSampleRate(), 48000.0);
-            EXPECT_FALSE (processor.isSuspended());
-            loadFirst();
-            before = std::make_unique<Snapshot> (processor);
-        }
-        else
-        {
-            EXPECT_EQ (processor.inputRefusal, "could not read this file");
-            before->expectUnchangedIn (processor);
-        }
+        EXPECT_TRUE (loadedWithoutFault);
+        EXPECT_GT (refusals, 0);
+        waitForIdleEngine (*processor);
     }
-
-    EXPECT_TRUE (loadedWithoutFault);
-    waitForIdleEngine (processor);
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace plugin_testing;
 
 namespace
@@ -364,4 +367,83 @@ TEST (ProcessorPreview, NonFiniteInputSamplesPlayAsSilence)
 
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_TRUE (samplesMatch (streams[0], channel, 0, streams[0].getNumSamples(), streams[1], channel, 0, 0.0f));
+}
+
+TEST (ProcessorPreviewLimits, FloatFilesNearTheLargestFloatPreviewFinitelyAtEveryRate)
+{
+    constexpr int length = 20000;
+    const auto largest = std::numeric_limits<float>::max();
+
+    // Every sample at the float limit, alternating in sign; and a quiet signal with rare
+    // spikes there, whose quiet stretches must come through.
+    juce::AudioBuffer<float> huge (2, length), mixed (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        huge.setSample (0, i, i % 2 == 0 ? largest : -largest);
+        huge.setSample (1, i, i % 3 == 0 ? -largest : largest);
+        const auto spike = i % 1000 == 500 ? (i % 2000 == 500 ? largest : -largest) : 0.0f;
+        mixed.setSample (0, i, spike != 0.0f ? spike : 0.25f);
+        mixed.setSample (1, i, spike != 0.0f ? -spike : -0.25f);
+    }
+
+    const struct
+    {
+        const char* what;
+        const juce::AudioBuffer<float>& samples;
+        double hostRate;
+    } cases[] = {
+        { "all huge, upsampled", huge, 48000.0 },
+        { "all huge, at the file's rate", huge, 44100.0 },
+        { "all huge, downsampled", huge, 22050.0 },
+        { "huge spikes, upsampled", mixed, 48000.0 },
+        { "huge spikes, at the file's rate", mixed, 44100.0 },
+        { "huge spikes, downsampled", mixed, 22050.0 },
+    };
+
+    testing_support::TemporaryFolder folder;
+    int index = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder.getFile ("float" + juce::String (++index) + ".wav");
+        ASSERT_TRUE (testing_support::writeWavFile (file, c.samples, 44100.0, 32));
+
+        DevuvuduzavAudioProcessor processor;
+        processor.prepareToPlay (c.hostRate, blockSize);
+        ASSERT_TRUE (processor.loadInputFile (file));
+        ASSERT_TRUE (waitForIdleEngine (processor));
+        processor.selectionStart = 0;
+        processor.selectionEnd = length - 1;
+        processor.playInputSelection();
+
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        int nonFinite = 0, quietSamples = 0;
+
+        for (int b = 0; b < 30; ++b)
+        {
+            block.clear();
+            renderLikeHost (processor, block, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto sample = block.getSample (channel, i);
+                    nonFinite += std::isfinite (sample) ? 0 : 1;
+                    quietSamples += std::abs (std::abs (sample) - 0.25f) < 0.01f ? 1 : 0;
+                }
+            }
+        }
+
+        EXPECT_EQ (nonFinite, 0);
+
+        // The quiet signal is still heard between the spikes, which the limit keeps small
+        // enough for the resampler's filter to settle again.
+        if (&c.samples == &mixed)
+        {
+            EXPECT_GT (quietSamples, 2 * 30 * blockSize / 2);
+        }
+    }
 }

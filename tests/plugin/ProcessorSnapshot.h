@@ -31,7 +31,10 @@ struct Snapshot
           outputSamples (p.extractionOutputBuffer.getNumSamples()), playbackSamples (p.playbackBuffer.getNumSamples()),
           regionSamples (p.analysedRegionBuffer.getNumSamples()), voices (p.synth.getNumVoices()),
           sounds (p.synth.getNumSounds()), succeeded (p.extractionSucceeded), message (p.extractionMessage),
-          suspended (p.isSuspended())
+          suspended (p.isSuspended()), previewSource (p.transportSource.getSource()),
+          previewSourceRate (p.transportSource.getSourceSampleRate()),
+          previewPosition (p.transportSource.getNextReadPosition()), previewLength (p.transportSource.getTotalLength()),
+          previewPlaying (p.transportSource.isPlaying())
     {
         for (auto* envelope : envelopesOf (p))
         {
@@ -57,6 +60,11 @@ struct Snapshot
         EXPECT_EQ (now.succeeded, succeeded);
         EXPECT_EQ (now.message, message);
         EXPECT_EQ (now.suspended, suspended);
+        EXPECT_EQ (now.previewSource, previewSource);
+        EXPECT_EQ (now.previewSourceRate, previewSourceRate);
+        EXPECT_EQ (now.previewPosition, previewPosition);
+        EXPECT_EQ (now.previewLength, previewLength);
+        EXPECT_EQ (now.previewPlaying, previewPlaying);
         EXPECT_EQ (now.envelopePositions, envelopePositions);
         EXPECT_EQ (now.envelopeLengths, envelopeLengths);
     }
@@ -70,6 +78,11 @@ struct Snapshot
     bool succeeded;
     juce::String message;
     bool suspended;
+    // The preview: what it plays, at which rate, from where.
+    const void* previewSource;
+    double previewSourceRate;
+    juce::int64 previewPosition, previewLength;
+    bool previewPlaying;
     std::vector<std::vector<int>> envelopePositions;
     std::vector<int> envelopeLengths;
 };

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace plugin_testing;
 
 namespace
@@ -247,4 +250,76 @@ TEST_F (SectionableTransportTest, ConvertsTheFileRateToTheHostRate)
     EXPECT_NEAR (rising, 44, 1);
     // A mono file plays on both channels.
     EXPECT_TRUE (samplesMatch (block, 1, 0, 4800, block, 0, 0));
+}
+
+namespace
+{
+// A long constant signal with a stretch of NaN in it, as a source other than a file reader
+// could give: only the preview's last guard stands between it and the host.
+class DamagedSource : public juce::PositionableAudioSource
+{
+public:
+    static constexpr float level = 0.5f;
+    static constexpr juce::int64 damageStart = 3000, damageEnd = 3010;
+
+    void prepareToPlay (int, double) override {}
+    void releaseResources() override {}
+
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+    {
+        for (int channel = 0; channel < info.buffer->getNumChannels(); ++channel)
+        {
+            for (int i = 0; i < info.numSamples; ++i)
+            {
+                const auto at = position + i;
+                const bool damaged = at >= damageStart && at < damageEnd;
+                info.buffer->setSample (channel, info.startSample + i,
+                                        damaged ? std::numeric_limits<float>::quiet_NaN() : level);
+            }
+        }
+
+        position += info.numSamples;
+    }
+
+    void setNextReadPosition (juce::int64 newPosition) override { position = newPosition; }
+    juce::int64 getNextReadPosition() const override { return position; }
+    juce::int64 getTotalLength() const override { return 1000000; }
+    bool isLooping() const override { return false; }
+
+private:
+    juce::int64 position = 0;
+};
+}
+
+TEST_F (SectionableTransportTest, ANonFiniteStretchIsSilencedAndTheResamplerRecoversAfterIt)
+{
+    // Down, up and not converted: the resampler's filter runs before or after its
+    // interpolation, or not at all.
+    for (const double sourceRate : { 88200.0, 32000.0, 44100.0 })
+    {
+        SCOPED_TRACE (sourceRate);
+        DamagedSource source;
+        SectionableAudioTransportSource transport;
+        transport.prepareToPlay (512, 44100.0);
+        transport.setSource (&source, sourceRate);
+        transport.start();
+
+        int nonFinite = 0;
+        juce::AudioBuffer<float> last;
+
+        for (int b = 0; b < 40; ++b)
+        {
+            last = render (transport, 512);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < 512; ++i)
+                    nonFinite += std::isfinite (last.getSample (channel, i)) ? 0 : 1;
+        }
+
+        EXPECT_EQ (nonFinite, 0);
+        // Long after the damage, the signal plays again at its level.
+        ASSERT_GT (source.getNextReadPosition(), DamagedSource::damageEnd + 4096);
+        EXPECT_TRUE (samplesEqual (last, 0, 0, 512, DamagedSource::level, 1.0e-3f));
+        EXPECT_TRUE (samplesEqual (last, 1, 0, 512, DamagedSource::level, 1.0e-3f));
+    }
 }
