@@ -2,6 +2,7 @@
 
 #include "audiofiles/FlacInputFormat.h"
 #include "audiofiles/FlacInputReader.h"
+#include "audiofiles/Mp3InputFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ void registerInputFormats (juce::AudioFormatManager& formatManager)
     formatManager.registerFormat (new juce::AiffAudioFormat(), false);
     formatManager.registerFormat (new FlacInputFormat(), false);
     formatManager.registerFormat (new juce::OggVorbisAudioFormat(), false);
-    formatManager.registerFormat (new juce::MP3AudioFormat(), false);
+    formatManager.registerFormat (new Mp3InputFormat(), false);
 }
 
 juce::String checkInputReader (const juce::AudioFormatReader& reader)

@@ -1,0 +1,35 @@
+#include "audiofiles/Mp3InputFormat.h"
+
+juce::int64 Mp3InputFormat::longestLength (juce::int64 numBytes) noexcept
+{
+    return juce::jmax (juce::int64 { 0 }, numBytes) / smallestFrameBytes * samplesPerFrame;
+}
+
+juce::AudioFormatReader* Mp3InputFormat::createReaderFor (juce::InputStream* sourceStream,
+                                                         bool deleteStreamIfOpeningFails)
+{
+    if (sourceStream == nullptr)
+        return nullptr;
+
+    const auto start = sourceStream->getPosition();
+    const auto total = sourceStream->getTotalLength();
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::MP3AudioFormat::createReaderFor (sourceStream, deleteStreamIfOpeningFails));
+
+    if (reader == nullptr)
+        return nullptr;
+
+    // A VBR header's frame count is a claim: nearly 2^32 frames in a few bytes gives a length
+    // of trillions of samples. A stream of unknown size keeps the framework's length, as
+    // nothing bounds it.
+    if (total >= 0)
+        reader->lengthInSamples = juce::jmin (reader->lengthInSamples, longestLength (total - juce::jmax (juce::int64 { 0 }, start)));
+
+    if (reader->lengthInSamples > 0)
+        return reader.release();
+
+    if (! deleteStreamIfOpeningFails)
+        reader->input = nullptr;
+
+    return nullptr;
+}
