@@ -197,6 +197,9 @@ bool FlacInputReader::scanTo (juce::int64 position)
     if (! rewind())
         return false;
 
+    // Skipped frames leave the decoder past what is buffered.
+    decoderFollowsBuffer = false;
+
     // A frame that ends at least a largest block before the position cannot reach it.
     juce::int64 end = 0;
 
@@ -210,8 +213,6 @@ bool FlacInputReader::scanTo (juce::int64 position)
 
         end += FLAC__stream_decoder_get_blocksize (decoder);
     }
-
-    decoderFollowsBuffer = false;
 
     while (! holds (position))
     {

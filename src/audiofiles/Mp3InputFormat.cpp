@@ -1,5 +1,37 @@
 #include "audiofiles/Mp3InputFormat.h"
 
+namespace
+{
+// The framework's reader, whose reads past the frames give silence without calling the read
+// failed: a length from a VBR header may run past them by up to the bound.
+class SilentPastTheEndReader : public juce::AudioFormatReader
+{
+public:
+    explicit SilentPastTheEndReader (std::unique_ptr<juce::AudioFormatReader> readerToWrap)
+        : juce::AudioFormatReader (nullptr, readerToWrap->getFormatName()),
+          source (std::move (readerToWrap))
+    {
+        sampleRate = source->sampleRate;
+        bitsPerSample = source->bitsPerSample;
+        lengthInSamples = source->lengthInSamples;
+        numChannels = source->numChannels;
+        usesFloatingPointData = source->usesFloatingPointData;
+        metadataValues = source->metadataValues;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        // The framework's reader clears what it could not decode.
+        source->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+        return true;
+    }
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> source;
+};
+}
+
 juce::int64 Mp3InputFormat::longestLength (juce::int64 numBytes) noexcept
 {
     return juce::jmax (juce::int64 { 0 }, numBytes) / smallestFrameBytes * samplesPerFrame;
@@ -26,7 +58,7 @@ juce::AudioFormatReader* Mp3InputFormat::createReaderFor (juce::InputStream* sou
         reader->lengthInSamples = juce::jmin (reader->lengthInSamples, longestLength (total - juce::jmax (juce::int64 { 0 }, start)));
 
     if (reader->lengthInSamples > 0)
-        return reader.release();
+        return new SilentPastTheEndReader (std::move (reader));
 
     if (! deleteStreamIfOpeningFails)
         reader->input = nullptr;
