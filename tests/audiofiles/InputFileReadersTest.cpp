@@ -188,9 +188,10 @@ TEST (InputFileReaders, TheEngineExtractsEveryRegionOfAFlacWithADamagedSeekTable
         for (const auto& [from, to] : regions)
         {
             Request::defaults (44100.0, from, to).sendTo (extractor);
-            const bool ended = changes.waitFor (++jobs, jobTimeLimitMs);
+            const bool ended = changes.waitFor (jobs + 1, jobTimeLimitMs);
             extractor.waitWhileBusy();
-            EXPECT_TRUE (ended);
+            EXPECT_TRUE (ended && ! extractor.isWorkPending());
+            jobs = changes.getCount();
             EXPECT_TRUE (extractor.getStatus().success) << extractor.getStatus().message;
             results.push_back (extractor.getResult());
         }
