@@ -2,6 +2,7 @@
 
 #include "audiofiles/FlacInputFormat.h"
 #include "audiofiles/FlacInputReader.h"
+#include "audiofiles/InputFileStream.h"
 #include "audiofiles/Mp3InputFormat.h"
 
 #include <algorithm>
@@ -64,12 +65,23 @@ juce::String checkInputReader (const juce::AudioFormatReader& reader)
     if (reader.lengthInSamples <= 0)
         return "the file holds no audio";
 
+    // Selections and positions are ints.
+    if (reader.lengthInSamples > longestInput)
+        return "the file is too long";
+
     return {};
 }
 
 OpenedInputFile openInputFile (juce::AudioFormatManager& formatManager, const juce::File& file)
 {
-    return openInputStream (formatManager, file.createInputStream(), file.getFileExtension());
+    // Only regular files: a pipe named by a dropped path or a saved state would block the
+    // host for ever, a device would never end.
+    auto stream = InputFileStream::open (file);
+
+    if (stream == nullptr)
+        return { {}, unreadableInputRefusal };
+
+    return openInputStream (formatManager, std::move (stream), file.getFileExtension());
 }
 
 OpenedInputFile openInputStream (juce::AudioFormatManager& formatManager, std::unique_ptr<juce::InputStream> stream,

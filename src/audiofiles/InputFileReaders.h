@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <limits>
 #include <memory>
 
 // Opens input files through readers checked against what real recordings look like, so that
@@ -23,6 +24,9 @@ constexpr const char* unreadableInputRefusal = "could not read this file";
 // their tables grow with the rate, and a damaged header's rate would blow them up.
 constexpr double lowestInputSampleRate = 1000.0;
 constexpr double highestInputSampleRate = 1000000.0;
+
+// The most samples an input file may hold: selections and positions in it are ints.
+constexpr juce::int64 longestInput = std::numeric_limits<int>::max();
 
 // Registers the formats that input files are read with.
 void registerInputFormats (juce::AudioFormatManager& formatManager);

@@ -1,0 +1,83 @@
+#include "audiofiles/InputFileStream.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+InputFileStream::InputFileStream (int fileDescriptor, juce::int64 fileLength)
+    : descriptor (fileDescriptor), length (fileLength)
+{
+}
+
+InputFileStream::~InputFileStream()
+{
+    ::close (descriptor);
+}
+
+std::unique_ptr<InputFileStream> InputFileStream::open (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty())
+        return {};
+
+    // Checked before opening, as opening a device can act on it, and again on what was
+    // opened, in case the path was swapped in between. Opening without blocking keeps a
+    // pipe from holding the caller until a writer comes.
+    struct stat status {};
+
+    if (::stat (path.toRawUTF8(), &status) != 0 || ! S_ISREG (status.st_mode))
+        return {};
+
+    const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return {};
+
+    if (::fstat (fd, &status) != 0 || ! S_ISREG (status.st_mode) || status.st_size < 0)
+    {
+        ::close (fd);
+        return {};
+    }
+
+    ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK);
+    return std::unique_ptr<InputFileStream> (new InputFileStream (fd, static_cast<juce::int64> (status.st_size)));
+}
+
+int InputFileStream::read (void* destBuffer, int maxBytesToRead)
+{
+    if (maxBytesToRead <= 0 || position >= length)
+        return 0;
+
+    // Never past the length taken at opening: a file that grew since is read as it was.
+    const auto wanted = static_cast<size_t> (juce::jmin (static_cast<juce::int64> (maxBytesToRead), length - position));
+    size_t done = 0;
+
+    while (done < wanted)
+    {
+        const auto got = ::pread (descriptor, static_cast<char*> (destBuffer) + done, wanted - done,
+                                  static_cast<off_t> (position + static_cast<juce::int64> (done)));
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        // The file shrank since it was opened: it ends here now.
+        if (got <= 0)
+        {
+            readableEnd = position + static_cast<juce::int64> (done);
+            break;
+        }
+
+        done += static_cast<size_t> (got);
+    }
+
+    position += static_cast<juce::int64> (done);
+    return static_cast<int> (done);
+}
+
+bool InputFileStream::setPosition (juce::int64 newPosition)
+{
+    position = juce::jlimit (juce::int64 { 0 }, length, newPosition);
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// A read-only stream over an input file that was checked to be a regular file when it was
+// opened. Its length is taken once, from the open file: a file deleted or replaced while it
+// is loaded keeps reading as it was, where JUCE's file stream would ask the path again.
+class InputFileStream : public juce::InputStream
+{
+public:
+    ~InputFileStream() override;
+
+    // Opens the file, following links; null for anything that is not a regular file (a pipe
+    // that nobody writes to would block the caller for ever, a device never ends), or that
+    // cannot be opened.
+    static std::unique_ptr<InputFileStream> open (const juce::File& file);
+
+    juce::int64 getTotalLength() override { return length; }
+    bool isExhausted() override { return position >= readableEnd; }
+    int read (void* destBuffer, int maxBytesToRead) override;
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 newPosition) override;
+
+private:
+    InputFileStream (int descriptor, juce::int64 length);
+
+    const int descriptor;
+    const juce::int64 length;
+    juce::int64 position = 0;
+    juce::int64 readableEnd = length;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputFileStream)
+};
