@@ -57,8 +57,10 @@ bool FlacInputReader::readHeader()
 
     decoderFollowsBuffer = true;
 
-    if (lengthInSamples == 0 && ! scanLength())
+    if (lengthInSamples == 0 && ! countLength())
         return false;
+
+    boundLength();
 
     // A first frame that does not match the header leaves no audio at all.
     return lengthInSamples > 0 && decodeFrameAt (0);
@@ -91,21 +93,56 @@ void FlacInputReader::takeStreamInfo (const FLAC__StreamMetadata_StreamInfo& inf
     hasStreamInfo = true;
 }
 
-bool FlacInputReader::scanLength()
+bool FlacInputReader::matchesHeader() const noexcept
 {
-    // The header leaves the length open: decode the whole stream once to count its samples,
-    // up to the first frame that does not match.
-    decoding = Decoding::scanning;
-    scannedLength = 0;
-    FLAC__stream_decoder_process_until_end_of_stream (decoder);
-    decoding = Decoding::frames;
-    lengthInSamples = scannedLength;
+    const auto blockSize = FLAC__stream_decoder_get_blocksize (decoder);
+    return FLAC__stream_decoder_get_channels (decoder) == numChannels
+        && FLAC__stream_decoder_get_bits_per_sample (decoder) == bitsPerSample && blockSize > 0
+        && blockSize <= maximumBlockSize;
+}
 
+bool FlacInputReader::skipFrame()
+{
+    // The frame header and the integrity checks only: the samples are not reconstructed.
+    return FLAC__stream_decoder_skip_single_frame (decoder)
+        && FLAC__stream_decoder_get_state (decoder) != FLAC__STREAM_DECODER_END_OF_STREAM && matchesHeader();
+}
+
+bool FlacInputReader::rewind()
+{
     bufferedStart = 0;
     bufferedLength = 0;
     decoderFollowsBuffer = FLAC__stream_decoder_reset (decoder)
                         && FLAC__stream_decoder_process_until_end_of_metadata (decoder);
     return decoderFollowsBuffer;
+}
+
+bool FlacInputReader::countLength()
+{
+    // The header leaves the length open: walk the frames once without decoding them, up to
+    // the first one that does not match the header.
+    juce::int64 counted = 0;
+
+    while (skipFrame())
+        counted += FLAC__stream_decoder_get_blocksize (decoder);
+
+    lengthInSamples = counted;
+    return rewind();
+}
+
+void FlacInputReader::boundLength()
+{
+    // Every frame takes at least a header, one subframe header per channel and a CRC, and
+    // holds no more than the largest block: a longer claim is more than the bytes can hold.
+    FLAC__uint64 firstFrame = 0;
+    const auto total = input->getTotalLength() - streamStart;
+
+    if (! FLAC__stream_decoder_get_decode_position (decoder, &firstFrame) || total < 0)
+        return;
+
+    const auto frameBytes = static_cast<juce::int64> (smallestFrameHeaderBytes + numChannels + frameFooterBytes);
+    const auto frames = juce::jmax (juce::int64 { 0 }, total - static_cast<juce::int64> (firstFrame)) / frameBytes;
+    lengthInSamples = juce::jmin (lengthInSamples, frames * static_cast<juce::int64> (maximumBlockSize));
 }
 
 bool FlacInputReader::holds (juce::int64 position) const noexcept
@@ -138,11 +175,55 @@ bool FlacInputReader::seekTo (juce::int64 position)
 {
     decoderFollowsBuffer = false;
 
-    // After a refused frame or a failed seek the decoder takes no seek until it is flushed.
-    if (! isSeekable (FLAC__stream_decoder_get_state (decoder)) && ! FLAC__stream_decoder_flush (decoder))
+    if (! seekFailed)
+    {
+        // After a refused frame or a failed seek the decoder takes no seek until it is flushed.
+        if (! isSeekable (FLAC__stream_decoder_get_state (decoder)) && ! FLAC__stream_decoder_flush (decoder))
+            return false;
+
+        if (FLAC__stream_decoder_seek_absolute (decoder, static_cast<FLAC__uint64> (position)))
+            return true;
+
+        // A seek table pointing past the data fails every seek it is used for, and leaves the
+        // decoder lost: from here on this reader finds positions by walking the frames.
+        seekFailed = true;
+    }
+
+    return scanTo (position);
+}
+
+bool FlacInputReader::scanTo (juce::int64 position)
+{
+    if (! rewind())
         return false;
 
-    return FLAC__stream_decoder_seek_absolute (decoder, static_cast<FLAC__uint64> (position)) != 0;
+    // Skipped frames leave the decoder past what is buffered.
+    decoderFollowsBuffer = false;
+
+    // A frame that ends at least a largest block before the position cannot reach it.
+    juce::int64 end = 0;
+
+    while (end + maximumBlockSize <= position)
+    {
+        if (! skipFrame())
+        {
+            audioEnd = juce::jmin (audioEnd, end);
+            return false;
+        }
+
+        end += FLAC__stream_decoder_get_blocksize (decoder);
+    }
+
+    while (! holds (position))
+    {
+        const auto before = bufferedStart + bufferedLength;
+
+        if (! FLAC__stream_decoder_process_single (decoder) || bufferedStart + bufferedLength == before
+            || bufferedStart > position)
+            return false;
+    }
+
+    return true;
 }
 
 bool FlacInputReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
@@ -219,12 +300,6 @@ FLAC__StreamDecoderWriteStatus FlacInputReader::takeFrame (const FLAC__Frame& fr
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
 
-    if (decoding == Decoding::scanning)
-    {
-        scannedLength = first + header.blocksize;
-        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-    }
-
     // Left-aligned in 32 bits, as JUCE's integer readers deliver them.
     const auto shift = 32 - bitsPerSample;
 
@@ -240,6 +315,7 @@ FLAC__StreamDecoderWriteStatus FlacInputReader::takeFrame (const FLAC__Frame& fr
     bufferedStart = first;
     bufferedLength = static_cast<int> (header.blocksize);
     decoderFollowsBuffer = true;
+    ++decodedFrames;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 

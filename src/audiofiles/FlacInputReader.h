@@ -26,17 +26,33 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
+    // How many frames have been decoded into samples since opening.
+    int getNumDecodedFrames() const noexcept { return decodedFrames; }
+
     // What FLAC's header can describe and libFLAC decodes.
     static constexpr unsigned int maximumChannels = 8;
     static constexpr unsigned int minimumBitsPerSample = 4;
     static constexpr unsigned int maximumBitsPerSample = 32;
 
 private:
-    enum class Decoding { frames, scanning };
+    // The smallest frame header (sync and codes, a one-byte number, CRC-8) and the CRC-16 after
+    // the subframes, each of which takes at least its one-byte header.
+    static constexpr unsigned int smallestFrameHeaderBytes = 6;
+    static constexpr unsigned int frameFooterBytes = 2;
 
     bool readHeader();
     bool acceptsStreamInfo (const FLAC__StreamMetadata_StreamInfo& info) const noexcept;
-    bool scanLength();
+    // Whether the frame the decoder last read or skipped matches the stream's header.
+    bool matchesHeader() const noexcept;
+    // Skips the next frame without decoding its samples; false past the end or at a frame
+    // that does not match the header.
+    bool skipFrame();
+    // Back to the first frame.
+    bool rewind();
+    bool countLength();
+    void boundLength();
+    // Finds the frame holding the position by walking the frames from the first.
+    bool scanTo (juce::int64 position);
     // Decodes the frame holding the position into the reservoir; false when there is none.
     bool decodeFrameAt (juce::int64 position);
     bool seekTo (juce::int64 position);
@@ -60,7 +76,8 @@ private:
     FLAC__StreamDecoder* decoder = nullptr;
     bool open = false;
     bool sawStreamInfo = false, hasStreamInfo = false;
-    Decoding decoding = Decoding::frames;
+    bool seekFailed = false;
+    int decodedFrames = 0;
 
     unsigned int maximumBlockSize = 0;
     // The last decoded frame, each channel's samples left-aligned in 32 bits.
@@ -72,7 +89,6 @@ private:
     // The first sample of the first frame found not to match the header, or past the last
     // frame: nothing from here on is audio.
     juce::int64 audioEnd = 0;
-    juce::int64 scannedLength = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlacInputReader)
 };

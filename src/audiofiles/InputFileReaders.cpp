@@ -4,6 +4,7 @@
 #include "audiofiles/FlacInputFormat.h"
 #include "audiofiles/FlacInputReader.h"
 #include "audiofiles/InputFileStream.h"
+#include "audiofiles/Mp3InputFormat.h"
 #include "audiofiles/PcmInputReader.h"
 #include "audiofiles/WavInputFormat.h"
 
@@ -38,12 +39,12 @@ bool isSupportedSampleSize (const juce::AudioFormatReader& reader)
 
 void registerInputFormats (juce::AudioFormatManager& formatManager)
 {
-    // The framework's basic formats, in its order, with its WAV, AIFF and FLAC readers replaced.
+    // The framework's basic formats, in its order, with its WAV, AIFF, FLAC and MP3 readers replaced.
     formatManager.registerFormat (new WavInputFormat(), true);
     formatManager.registerFormat (new AiffInputFormat(), false);
     formatManager.registerFormat (new FlacInputFormat(), false);
     formatManager.registerFormat (new juce::OggVorbisAudioFormat(), false);
-    formatManager.registerFormat (new juce::MP3AudioFormat(), false);
+    formatManager.registerFormat (new Mp3InputFormat(), false);
 }
 
 juce::String checkInputReader (const juce::AudioFormatReader& reader)

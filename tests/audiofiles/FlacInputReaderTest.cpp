@@ -165,6 +165,105 @@ TEST (FlacInputReader, AFrameThatDoesNotMatchTheHeaderOrIsCutEndsTheAudioThere)
     }
 }
 
+TEST (FlacInputReader, ASeekTablePointingPastTheEndReadsAsASoundOneAtEveryPosition)
+{
+    testing_support::SyntheticKick kick;
+    kick.numChannels = 2;
+    kick.noiseLevel = 0.01;
+    const auto flac = testing_support::encodeFlac (testing_support::makeSyntheticKick (kick), 44100.0, 16);
+    const auto sound = testing_support::addFlacSeekTable (flac, 0);
+    const auto damaged = testing_support::addFlacSeekTable (flac, 1u << 30);
+
+    FlacInputFormat format;
+    juce::FlacAudioFormat juces;
+    const auto reference = openWith (juces, flac);
+    const auto soundReader = openWith (format, sound);
+    const auto damagedReader = openWith (format, damaged);
+    ASSERT_NE (soundReader, nullptr);
+    ASSERT_NE (damagedReader, nullptr);
+    EXPECT_EQ (damagedReader->lengthInSamples, 26460);
+
+    // Twice round, so that reads after the first failed seek are checked too.
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const auto& read : readsInTurn)
+        {
+            SCOPED_TRACE (juce::String (read.count) + " samples from " + juce::String (read.start));
+            const auto expected = readInts (*reference, read.start, read.count);
+            EXPECT_EQ (readInts (*soundReader, read.start, read.count), expected);
+            EXPECT_EQ (readInts (*damagedReader, read.start, read.count), expected);
+        }
+    }
+}
+
+TEST (FlacInputReader, AMissingLengthIsCountedFromTheFramesWithoutDecodingThem)
+{
+    const auto steps = testing_support::makeBlockSteps (2, 20480);
+
+    struct Stream
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        juce::int64 length;
+    };
+
+    const Stream streams[] = {
+        { "five frames", testing_support::encodeFlac (steps, 44100.0, 16), 20480 },
+        // Counting stops where reading would end the audio.
+        { "frames turning mono from the third", testing_support::makeFlacTurningMono (steps, 16, 2), 8192 },
+        { "a last frame of 1000 samples", testing_support::encodeFlac (testing_support::makeBlockSteps (2, 13288), 44100.0, 16),
+          13288 },
+    };
+
+    for (const auto& stream : streams)
+    {
+        SCOPED_TRACE (stream.what);
+        auto bytes = stream.bytes;
+        testing_support::setFlacLength (bytes, 0);
+        FlacInputFormat format;
+        const auto reader = openWith (format, bytes);
+        const auto withLength = openWith (format, stream.bytes);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, stream.length);
+
+        // Opening decodes the first frame alone, to check it.
+        auto& flacReader = dynamic_cast<FlacInputReader&> (*reader);
+        EXPECT_EQ (flacReader.getNumDecodedFrames(), 1);
+
+        EXPECT_EQ (readInts (*reader, 0, static_cast<int> (stream.length)),
+                   readInts (*withLength, 0, static_cast<int> (stream.length)));
+    }
+}
+
+TEST (FlacInputReader, ALengthBeyondWhatTheBytesCanHoldIsCutAndReadsPastTheFramesAreSilent)
+{
+    constexpr int length = 20480;
+    const auto flac = testing_support::encodeFlac (testing_support::makeBlockSteps (2, length), 44100.0, 16);
+    juce::FlacAudioFormat juces;
+    const auto whole = readInts (*openWith (juces, flac), 0, length);
+
+    for (const juce::uint64 claimed : { 0xfffffffffull, 10000000ull, 30000ull })
+    {
+        SCOPED_TRACE (juce::String (static_cast<juce::int64> (claimed)) + " samples claimed");
+        auto bytes = flac;
+        testing_support::setFlacLength (bytes, claimed);
+        FlacInputFormat format;
+        const auto reader = openWith (format, bytes);
+        ASSERT_NE (reader, nullptr);
+
+        // Five frames of a few bytes each: a few hundred bytes hold no more than some frames
+        // of the largest block.
+        EXPECT_GE (reader->lengthInSamples, length);
+        EXPECT_LE (reader->lengthInSamples, static_cast<juce::int64> (bytes.getSize()) * 4096);
+        EXPECT_LE (reader->lengthInSamples, static_cast<juce::int64> (claimed));
+
+        EXPECT_EQ (readInts (*reader, 0, length), whole);
+        const auto after = readInts (*reader, length - 10, 1000);
+        for (const auto& channel : after)
+            EXPECT_TRUE (std::all_of (channel.begin() + 10, channel.end(), [] (int sample) { return sample == 0; }));
+    }
+}
+
 TEST (FlacInputReader, InputFilesReadFlacThroughItAndOtherwiseTheFrameworksFormats)
 {
     testing_support::TemporaryFolder folder;

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using extraction_testing::ChangeCounter;
 using extraction_testing::Request;
@@ -181,5 +184,58 @@ TEST (InputFileReaders, TheEngineKeepsNoReaderForARefusedFileAndReadsTheOthersSa
 
             EXPECT_TRUE (extractor->hasReader());
         }
+    }
+}
+
+TEST (InputFileReaders, TheEngineExtractsEveryRegionOfAFlacWithADamagedSeekTableAsFromTheSoundOne)
+{
+    testing_support::TemporaryFolder folder;
+    testing_support::SyntheticKick kick;
+    kick.numChannels = 2;
+    kick.noiseLevel = 0.01;
+    const auto flac = testing_support::encodeFlac (testing_support::makeSyntheticKick (kick), 44100.0, 16);
+
+    // Out of order, so that every region after the first makes the reader seek.
+    const std::pair<int, int> regions[] = { { 14000, 19000 }, { 0, 4000 }, { 20000, 26000 }, { 4000, 12000 } };
+
+    const auto extractAll = [&folder, &regions] (const juce::MemoryBlock& bytes, const juce::String& name)
+    {
+        const auto file = folder.getFile (name);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        std::vector<juce::AudioBuffer<float>> results;
+        Extractor extractor;
+        extractor.setFile (file);
+        EXPECT_TRUE (extractor.hasReader());
+        ChangeCounter changes (extractor);
+        int jobs = 0;
+
+        for (const auto& [from, to] : regions)
+        {
+            Request::defaults (44100.0, from, to).sendTo (extractor);
+            const bool ended = changes.waitFor (jobs + 1, jobTimeLimitMs);
+            extractor.waitWhileBusy();
+            EXPECT_TRUE (ended && ! extractor.isWorkPending());
+            jobs = changes.getCount();
+            EXPECT_TRUE (extractor.getStatus().success) << extractor.getStatus().message;
+            results.push_back (extractor.getResult());
+        }
+
+        return results;
+    };
+
+    const auto sound = extractAll (testing_support::addFlacSeekTable (flac, 0), "sound.flac");
+    const auto damaged = extractAll (testing_support::addFlacSeekTable (flac, 1u << 30), "damaged.flac");
+    ASSERT_EQ (sound.size(), damaged.size());
+
+    for (size_t i = 0; i < sound.size(); ++i)
+    {
+        SCOPED_TRACE ("region " + juce::String (regions[i].first) + " to " + juce::String (regions[i].second));
+        ASSERT_GT (sound[i].getNumSamples(), 0);
+        ASSERT_EQ (sound[i].getNumChannels(), damaged[i].getNumChannels());
+        ASSERT_EQ (sound[i].getNumSamples(), damaged[i].getNumSamples());
+
+        for (int c = 0; c < sound[i].getNumChannels(); ++c)
+            EXPECT_TRUE (std::equal (sound[i].getReadPointer (c), sound[i].getReadPointer (c) + sound[i].getNumSamples(),
+                                     damaged[i].getReadPointer (c)));
     }
 }

@@ -462,6 +462,109 @@ juce::MemoryBlock makeFlacTurningMono (const juce::AudioBuffer<float>& stereo, i
     return spliced;
 }
 
+juce::MemoryBlock addFlacSeekTable (const juce::MemoryBlock& flac, juce::uint64 offsetShift)
+{
+    expectFlacHeader (flac);
+    const auto frames = findFlacFrames (flac);
+    constexpr size_t afterStreamInfo = streamInfo + 34;
+    constexpr juce::uint32 blockSize = 4096;
+    const auto numPoints = static_cast<juce::uint32> (frames.size() - 1);
+    const auto last = static_cast<juce::uint8> (flac[4]) & 0x80;
+
+    juce::MemoryBlock table;
+    juce::MemoryOutputStream out (table, false);
+    out.writeByte (static_cast<char> (last | 3));
+    putBig (out, numPoints * 18, 3);
+
+    for (juce::uint32 i = 0; i < numPoints; ++i)
+    {
+        const auto offset = static_cast<juce::uint64> (frames[i] - frames[0]) + offsetShift;
+        putBig (out, 0, 4);
+        putBig (out, i * blockSize, 4);
+        putBig (out, static_cast<juce::uint32> (offset >> 32), 4);
+        putBig (out, static_cast<juce::uint32> (offset & 0xffffffff), 4);
+        putBig (out, blockSize, 2);
+    }
+
+    out.flush();
+    auto result = slice (flac, 0, afterStreamInfo);
+    result[4] = static_cast<char> (static_cast<juce::uint8> (result[4]) & 0x7f);
+    result.append (table.getData(), table.getSize());
+    result.append (static_cast<const char*> (flac.getData()) + afterStreamInfo, flac.getSize() - afterStreamInfo);
+    return result;
+}
+
+juce::MemoryBlock makeMp3 (int numFrames, juce::uint32 xingFrameCount)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+
+    if (xingFrameCount > 0)
+    {
+        // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, mono: 417 bytes, the tag after 17 bytes of
+        // side information.
+        const juce::uint8 header[] = { 0xff, 0xfb, 0x90, 0xc0 };
+        out.write (header, sizeof (header));
+        out.writeRepeatedByte (0, 17);
+        out.write ("Xing", 4);
+        putBig (out, 1, 4); // the frame count alone
+        putBig (out, xingFrameCount, 4);
+        out.writeRepeatedByte (0, 417 - 33);
+    }
+
+    struct Bits
+    {
+        juce::MemoryOutputStream& out;
+        juce::uint32 pending = 0;
+        int count = 0;
+
+        void put (juce::uint32 value, int bits)
+        {
+            for (int i = bits; --i >= 0;)
+            {
+                pending = (pending << 1) | ((value >> i) & 1);
+
+                if (++count == 8)
+                {
+                    out.writeByte (static_cast<char> (pending));
+                    pending = 0;
+                    count = 0;
+                }
+            }
+        }
+    };
+
+    constexpr int frameBytes = 136;
+    constexpr int bands = 6;
+    constexpr juce::uint32 allocation = 3; // 4-bit samples
+
+    for (int f = 0; f < numFrames; ++f)
+    {
+        const auto start = out.getPosition();
+        const juce::uint8 header[] = { 0xff, 0xff, 0x40, 0xc0 };
+        out.write (header, sizeof (header));
+        Bits bits { out };
+
+        for (int band = 0; band < 32; ++band)
+            bits.put (band < bands ? allocation : 0, 4);
+
+        for (int band = 0; band < bands; ++band)
+            bits.put (static_cast<juce::uint32> (8 + band + f % 3), 6);
+
+        for (int i = 0; i < 12; ++i)
+            for (int band = 0; band < bands; ++band)
+                bits.put (static_cast<juce::uint32> ((f * 7 + i * 5 + band * 3) % 15), 4);
+
+        if (bits.count > 0)
+            bits.put (0, 8 - bits.count);
+
+        out.writeRepeatedByte (0, static_cast<size_t> (frameBytes - (out.getPosition() - start)));
+    }
+
+    out.flush();
+    return block;
+}
+
 std::vector<CraftedAudioFile> makeCraftedAudioFiles()
 {
     std::vector<CraftedAudioFile> files;
@@ -631,11 +734,18 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
                        withHeader ([] (auto& b) { setFlacLength (b, 0); }), {} });
     files.push_back ({ "FLAC, header claims the largest length", "crafted.flac",
                        withHeader ([] (auto& b) { setFlacLength (b, 0xfffffffffull); }), {} });
+    files.push_back ({ "FLAC, header claims a length its bytes cannot hold", "crafted.flac",
+                       withHeader ([] (auto& b) { setFlacLength (b, 10000000); }), {} });
+    files.push_back ({ "FLAC, seek table points past the end", "crafted.flac", addFlacSeekTable (flac, 1000000), {} });
     files.push_back ({ "FLAC, frames turn mono from the third", "crafted.flac", makeFlacTurningMono (steps, 16, 2), {} });
 
     const auto frames = findFlacFrames (flac);
     files.push_back ({ "FLAC, cut in its second frame", "crafted.flac", slice (flac, 0, (frames[1] + frames[2]) / 2), {} });
     files.push_back ({ "FLAC, header alone", "crafted.flac", slice (flac, 0, frames[0]), "could not read this file" });
+
+    // MP3: ten Layer I frames.
+    files.push_back ({ "MP3 as built, Layer I", "crafted.mp3", makeMp3 (10), {} });
+    files.push_back ({ "MP3, Xing header claims about a billion frames", "crafted.mp3", makeMp3 (10, 999999999), {} });
 
     return files;
 }

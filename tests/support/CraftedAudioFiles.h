@@ -42,6 +42,15 @@ void setFlacBitsPerSample (juce::MemoryBlock& flac, unsigned int bitsPerSample);
 void setFlacLength (juce::MemoryBlock& flac, juce::uint64 totalSamples);
 void setFlacBlockSizes (juce::MemoryBlock& flac, unsigned int blockSize);
 
+// The stream with a SEEKTABLE block after its header: a point at each frame, its byte offset
+// moved by the shift (past the end of the stream for a damaged table).
+juce::MemoryBlock addFlacSeekTable (const juce::MemoryBlock& flac, juce::uint64 offsetShift);
+
+// A mono MPEG-1 Layer I stream at 44.1 kHz and 128 kbit/s: frames of 136 bytes holding 384
+// samples each, a few subbands carrying a pattern. With a frame count, a Layer III frame
+// carrying a Xing header that claims it comes first.
+juce::MemoryBlock makeMp3 (int numFrames, juce::uint32 xingFrameCount = 0);
+
 // A stereo FLAC stream whose frames hold one channel from the given frame on: the frames of
 // the stereo encoding before it, then those of the encoding of its first channel alone.
 juce::MemoryBlock makeFlacTurningMono (const juce::AudioBuffer<float>& stereo, int bitsPerSample, int firstMonoFrame);
