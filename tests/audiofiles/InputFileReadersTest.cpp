@@ -164,14 +164,18 @@ TEST (InputFileReaders, TheEngineKeepsNoReaderForARefusedFileAndReadsTheOthersSa
         }
         else
         {
-            // The second request asks for samples 14000 to 19000: a file that holds them is
-            // extracted, a shorter one leaves no selection and says so.
+            // The second request asks for samples 14000 to 19000: a file that holds sound there
+            // is extracted; a shorter one leaves no selection, and one whose audio ends before
+            // (its header claims more than its frames hold) gives silence there: both say so.
             juce::AudioFormatManager formats;
             registerInputFormats (formats);
             const auto opened = openInputFile (formats, file);
             ASSERT_NE (opened.reader, nullptr);
+            juce::AudioBuffer<float> selection (static_cast<int> (opened.reader->numChannels), 5000);
+            opened.reader->read (&selection, 0, 5000, 14000, true, true);
 
-            if (planExtractionRegion (14000, 19000, opened.reader->lengthInSamples, 44100.0).hasSelection())
+            if (planExtractionRegion (14000, 19000, opened.reader->lengthInSamples, 44100.0).hasSelection()
+                && selection.getMagnitude (0, 5000) > 0.0f)
             {
                 EXPECT_TRUE (status.success) << status.message;
                 EXPECT_TRUE (status.message.isEmpty());
