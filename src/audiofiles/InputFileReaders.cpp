@@ -3,6 +3,7 @@
 #include "audiofiles/FlacInputFormat.h"
 #include "audiofiles/FlacInputReader.h"
 #include "audiofiles/InputFileStream.h"
+#include "audiofiles/OggInputFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ void registerInputFormats (juce::AudioFormatManager& formatManager)
     formatManager.registerFormat (new juce::WavAudioFormat(), true);
     formatManager.registerFormat (new juce::AiffAudioFormat(), false);
     formatManager.registerFormat (new FlacInputFormat(), false);
-    formatManager.registerFormat (new juce::OggVorbisAudioFormat(), false);
+    formatManager.registerFormat (new OggInputFormat(), false);
     formatManager.registerFormat (new juce::MP3AudioFormat(), false);
 }
 
