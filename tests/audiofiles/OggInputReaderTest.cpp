@@ -115,17 +115,23 @@ std::vector<Read> readsInTurn (juce::int64 length)
 class OddStream : public juce::MemoryInputStream
 {
 public:
-    OddStream (const juce::MemoryBlock& bytes, bool knowsLength)
-        : juce::MemoryInputStream (bytes, false), knowsLength (knowsLength) {}
+    enum class Oddity { unknownLength, noSeeking };
 
-    juce::int64 getTotalLength() override { return knowsLength ? juce::MemoryInputStream::getTotalLength() : -1; }
+    OddStream (const juce::MemoryBlock& bytes, Oddity oddity)
+        : juce::MemoryInputStream (bytes, false), oddity (oddity) {}
+
+    juce::int64 getTotalLength() override
+    {
+        return oddity == Oddity::unknownLength ? -1 : juce::MemoryInputStream::getTotalLength();
+    }
+
     bool setPosition (juce::int64 position) override
     {
-        return knowsLength ? false : juce::MemoryInputStream::setPosition (position);
+        return oddity != Oddity::noSeeking && juce::MemoryInputStream::setPosition (position);
     }
 
 private:
-    const bool knowsLength;
+    const Oddity oddity;
 };
 }
 
@@ -308,8 +314,8 @@ TEST (OggInputReader, StreamsThatAreNotSeekableOggOrHoldNoAudioAreLeftWithTheirO
     juce::MemoryBlock headersOnly (ogg.getData(), pages[2]);
     juce::MemoryBlock notOgg ("RIFF and then some words that are not audio", 44);
 
-    OddStream noLength (ogg, false);
-    OddStream fixed (ogg, true);
+    OddStream noLength (ogg, OddStream::Oddity::unknownLength);
+    OddStream fixed (ogg, OddStream::Oddity::noSeeking);
     juce::MemoryInputStream headers (headersOnly, false);
     juce::MemoryInputStream words (notOgg, false);
 
