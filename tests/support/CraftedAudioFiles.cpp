@@ -368,7 +368,12 @@ std::vector<size_t> findOggPages (const juce::MemoryBlock& ogg)
     return pages;
 }
 
-void setOggGranule (juce::MemoryBlock& ogg, size_t pageOffset, juce::int64 granule)
+namespace
+{
+// Patches bytes of the page at the offset, then recomputes the page's checksum: CRC-32 with
+// polynomial 0x04c11db7, not reflected, over the page with the checksum field zeroed.
+template <typename Patch>
+void patchOggPage (juce::MemoryBlock& ogg, size_t pageOffset, Patch&& patch)
 {
     const auto pages = findOggPages (ogg);
     const auto page = std::find (pages.begin(), pages.end(), pageOffset);
@@ -376,12 +381,7 @@ void setOggGranule (juce::MemoryBlock& ogg, size_t pageOffset, juce::int64 granu
     if (page == pages.end() || page + 1 == pages.end())
         throw std::runtime_error ("no page starts there");
 
-    const auto value = static_cast<juce::uint64> (granule);
-    patchLittle (ogg, pageOffset + 6, static_cast<juce::uint32> (value & 0xffffffff), 4);
-    patchLittle (ogg, pageOffset + 10, static_cast<juce::uint32> (value >> 32), 4);
-
-    // Ogg's checksum: CRC-32 with polynomial 0x04c11db7, not reflected, over the page with
-    // the checksum field zeroed.
+    patch();
     patchLittle (ogg, pageOffset + 22, 0, 4);
     juce::uint32 crc = 0;
     const auto* bytes = static_cast<const juce::uint8*> (ogg.getData());
@@ -395,6 +395,28 @@ void setOggGranule (juce::MemoryBlock& ogg, size_t pageOffset, juce::int64 granu
     }
 
     patchLittle (ogg, pageOffset + 22, crc, 4);
+}
+}
+
+void setOggGranule (juce::MemoryBlock& ogg, size_t pageOffset, juce::int64 granule)
+{
+    patchOggPage (ogg, pageOffset, [&ogg, pageOffset, granule]
+    {
+        const auto value = static_cast<juce::uint64> (granule);
+        patchLittle (ogg, pageOffset + 6, static_cast<juce::uint32> (value & 0xffffffff), 4);
+        patchLittle (ogg, pageOffset + 10, static_cast<juce::uint32> (value >> 32), 4);
+    });
+}
+
+void setOggSampleRate (juce::MemoryBlock& ogg, juce::uint32 sampleRate)
+{
+    // The first page holds the identification header alone: a lacing value, then "\x01vorbis",
+    // the version (4 bytes) and the channel count (1) before the rate.
+    if (ogg.getSize() < 28 + 16 || static_cast<juce::uint8> (ogg[26]) != 1
+        || std::memcmp (static_cast<const char*> (ogg.getData()) + 28, "\x01vorbis", 7) != 0)
+        throw std::runtime_error ("not an Ogg Vorbis stream that starts with its identification header");
+
+    patchOggPage (ogg, 0, [&ogg, sampleRate] { patchLittle (ogg, 28 + 12, sampleRate, 4); });
 }
 
 std::vector<CraftedAudioFile> makeCraftedAudioFiles()
@@ -517,6 +539,9 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
     juce::AudioBuffer<float> silence (65, 64);
     silence.clear();
     files.push_back ({ "Ogg, 65 channels", "crafted.ogg", encodeOgg (silence, 44100.0), "too many channels" });
+    auto slowOgg = ogg;
+    setOggSampleRate (slowOgg, 500);
+    files.push_back ({ "Ogg, header claims 500 Hz", "crafted.ogg", slowOgg, "unsupported sample rate" });
 
     return files;
 }

@@ -53,4 +53,7 @@ std::vector<size_t> findOggPages (const juce::MemoryBlock& ogg);
 
 // Sets the granule position of the page at the offset and recomputes the page's checksum.
 void setOggGranule (juce::MemoryBlock& ogg, size_t pageOffset, juce::int64 granule);
+
+// Sets the rate in the stream's identification header (on its first page).
+void setOggSampleRate (juce::MemoryBlock& ogg, juce::uint32 sampleRate);
 }
