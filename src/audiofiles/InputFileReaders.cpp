@@ -5,6 +5,7 @@
 #include "audiofiles/FlacInputReader.h"
 #include "audiofiles/InputFileStream.h"
 #include "audiofiles/Mp3InputFormat.h"
+#include "audiofiles/OggInputFormat.h"
 #include "audiofiles/PcmInputReader.h"
 #include "audiofiles/WavInputFormat.h"
 
@@ -39,11 +40,12 @@ bool isSupportedSampleSize (const juce::AudioFormatReader& reader)
 
 void registerInputFormats (juce::AudioFormatManager& formatManager)
 {
-    // The framework's basic formats, in its order, with its WAV, AIFF, FLAC and MP3 readers replaced.
+    // The framework's basic formats, in its order, each read by our own reader (MP3 by the
+    // framework's, with its length bounded).
     formatManager.registerFormat (new WavInputFormat(), true);
     formatManager.registerFormat (new AiffInputFormat(), false);
     formatManager.registerFormat (new FlacInputFormat(), false);
-    formatManager.registerFormat (new juce::OggVorbisAudioFormat(), false);
+    formatManager.registerFormat (new OggInputFormat(), false);
     formatManager.registerFormat (new Mp3InputFormat(), false);
 }
 

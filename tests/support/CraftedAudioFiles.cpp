@@ -565,6 +565,106 @@ juce::MemoryBlock makeMp3 (int numFrames, juce::uint32 xingFrameCount)
     return block;
 }
 
+juce::MemoryBlock encodeOgg (const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    juce::MemoryBlock block;
+    juce::OggVorbisAudioFormat format;
+    auto* stream = new juce::MemoryOutputStream (block, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream, sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), 16, {}, 0));
+
+    if (writer == nullptr)
+    {
+        delete stream;
+        throw std::runtime_error ("JUCE's Ogg Vorbis writer refused the buffer");
+    }
+
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    writer.reset(); // writes the last page
+    return block;
+}
+
+std::vector<size_t> findOggPages (const juce::MemoryBlock& ogg)
+{
+    // A page: "OggS", version, flags, granule (8), serial (4), sequence (4), checksum (4),
+    // segment count, then the segment table and the body.
+    std::vector<size_t> pages;
+    const auto* bytes = static_cast<const juce::uint8*> (ogg.getData());
+    size_t offset = 0;
+
+    while (offset + 27 <= ogg.getSize() && std::memcmp (bytes + offset, "OggS", 4) == 0)
+    {
+        const auto segments = static_cast<size_t> (bytes[offset + 26]);
+
+        if (offset + 27 + segments > ogg.getSize())
+            break;
+
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += bytes[offset + 27 + i];
+
+        pages.push_back (offset);
+        offset += 27 + segments + body;
+    }
+
+    if (offset != ogg.getSize())
+        throw std::runtime_error ("not a whole Ogg stream");
+
+    pages.push_back (offset);
+    return pages;
+}
+
+namespace
+{
+// Patches bytes of the page at the offset, then recomputes the page's checksum: CRC-32 with
+// polynomial 0x04c11db7, not reflected, over the page with the checksum field zeroed.
+template <typename Patch>
+void patchOggPage (juce::MemoryBlock& ogg, size_t pageOffset, Patch&& patch)
+{
+    const auto pages = findOggPages (ogg);
+    const auto page = std::find (pages.begin(), pages.end(), pageOffset);
+
+    if (page == pages.end() || page + 1 == pages.end())
+        throw std::runtime_error ("no page starts there");
+
+    patch();
+    patchLittle (ogg, pageOffset + 22, 0, 4);
+    juce::uint32 crc = 0;
+    const auto* bytes = static_cast<const juce::uint8*> (ogg.getData());
+
+    for (auto i = pageOffset; i < *(page + 1); ++i)
+    {
+        crc ^= static_cast<juce::uint32> (bytes[i]) << 24;
+
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+
+    patchLittle (ogg, pageOffset + 22, crc, 4);
+}
+}
+
+void setOggGranule (juce::MemoryBlock& ogg, size_t pageOffset, juce::int64 granule)
+{
+    patchOggPage (ogg, pageOffset, [&ogg, pageOffset, granule]
+    {
+        const auto value = static_cast<juce::uint64> (granule);
+        patchLittle (ogg, pageOffset + 6, static_cast<juce::uint32> (value & 0xffffffff), 4);
+        patchLittle (ogg, pageOffset + 10, static_cast<juce::uint32> (value >> 32), 4);
+    });
+}
+
+void setOggSampleRate (juce::MemoryBlock& ogg, juce::uint32 sampleRate)
+{
+    // The first page holds the identification header alone: a lacing value, then "\x01vorbis",
+    // the version (4 bytes) and the channel count (1) before the rate.
+    if (ogg.getSize() < 28 + 16 || static_cast<juce::uint8> (ogg[26]) != 1
+        || std::memcmp (static_cast<const char*> (ogg.getData()) + 28, "\x01vorbis", 7) != 0)
+        throw std::runtime_error ("not an Ogg Vorbis stream that starts with its identification header");
+
+    patchOggPage (ogg, 0, [&ogg, sampleRate] { patchLittle (ogg, 28 + 12, sampleRate, 4); });
+}
+
 std::vector<CraftedAudioFile> makeCraftedAudioFiles()
 {
     std::vector<CraftedAudioFile> files;
@@ -746,6 +846,44 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
     // MP3: ten Layer I frames.
     files.push_back ({ "MP3 as built, Layer I", "crafted.mp3", makeMp3 (10), {} });
     files.push_back ({ "MP3, Xing header claims about a billion frames", "crafted.mp3", makeMp3 (10, 999999999), {} });
+
+    // Ogg Vorbis: chains of streams written by JUCE's writer, and patched granule positions.
+    // Noise takes enough bytes for two audio pages, so that the last page's granule is a claim.
+    juce::AudioBuffer<float> noise (2, 26000);
+    juce::Random random (1);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (c, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
+
+    juce::AudioBuffer<float> monoSteps (1, 8192);
+    monoSteps.copyFrom (0, 0, steps, 0, 0, 8192);
+    const auto ogg = encodeOgg (makeBlockSteps (2, 8192), 44100.0);
+    const auto monoOgg = encodeOgg (monoSteps, 44100.0);
+    const auto noiseOgg = encodeOgg (noise, 44100.0);
+    const auto chained = [] (juce::MemoryBlock first, const juce::MemoryBlock& second)
+    {
+        first.append (second.getData(), second.getSize());
+        return first;
+    };
+    const auto noisePages = findOggPages (noiseOgg);
+    auto hugeOgg = noiseOgg;
+    setOggGranule (hugeOgg, noisePages[noisePages.size() - 2], juce::int64 { 1 } << 40);
+
+    files.push_back ({ "Ogg as written, 2 channels", "crafted.ogg", ogg, {} });
+    files.push_back ({ "Ogg, a stereo link then a mono one", "crafted.ogg", chained (ogg, monoOgg), {} });
+    files.push_back ({ "Ogg, a 44.1 kHz link then a 48 kHz one", "crafted.ogg",
+                       chained (monoOgg, encodeOgg (monoSteps, 48000.0)), {} });
+    files.push_back ({ "Ogg, last granule claims 2^40 samples", "crafted.ogg", hugeOgg, {} });
+    files.push_back ({ "Ogg, last granule claims 2^40 samples, then a mono link", "crafted.ogg",
+                       chained (hugeOgg, monoOgg), {} });
+    files.push_back ({ "Ogg, cut in its last page", "crafted.ogg",
+                       slice (noiseOgg, 0, (noisePages[noisePages.size() - 2] + noiseOgg.getSize()) / 2), {} });
+    juce::AudioBuffer<float> silence (65, 64);
+    silence.clear();
+    files.push_back ({ "Ogg, 65 channels", "crafted.ogg", encodeOgg (silence, 44100.0), "too many channels" });
+    auto slowOgg = ogg;
+    setOggSampleRate (slowOgg, 500);
+    files.push_back ({ "Ogg, header claims 500 Hz", "crafted.ogg", slowOgg, "unsupported sample rate" });
 
     return files;
 }

@@ -54,4 +54,16 @@ juce::MemoryBlock makeMp3 (int numFrames, juce::uint32 xingFrameCount = 0);
 // A stereo FLAC stream whose frames hold one channel from the given frame on: the frames of
 // the stereo encoding before it, then those of the encoding of its first channel alone.
 juce::MemoryBlock makeFlacTurningMono (const juce::AudioBuffer<float>& stereo, int bitsPerSample, int firstMonoFrame);
+
+// The stream that JUCE's Ogg Vorbis writer makes of the buffer, at its lowest quality.
+juce::MemoryBlock encodeOgg (const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+// Byte offsets of the pages of an Ogg stream, read from their headers, then the stream's end.
+std::vector<size_t> findOggPages (const juce::MemoryBlock& ogg);
+
+// Sets the granule position of the page at the offset and recomputes the page's checksum.
+void setOggGranule (juce::MemoryBlock& ogg, size_t pageOffset, juce::int64 granule);
+
+// Sets the rate in the stream's identification header (on its first page).
+void setOggSampleRate (juce::MemoryBlock& ogg, juce::uint32 sampleRate);
 }
