@@ -62,30 +62,8 @@ std::optional<PcmInputReader::Layout> readCommonChunk (juce::InputStream& stream
 }
 
 AiffInputFormat::AiffInputFormat()
-    : juce::AudioFormat ("AIFF file", ".aiff .aif")
+    : InputAudioFormat ("AIFF file", ".aiff .aif", false, std::make_unique<juce::AiffAudioFormat>())
 {
-}
-
-AiffInputFormat::~AiffInputFormat() = default;
-
-juce::Array<int> AiffInputFormat::getPossibleSampleRates()
-{
-    return writerFormat.getPossibleSampleRates();
-}
-
-juce::Array<int> AiffInputFormat::getPossibleBitDepths()
-{
-    return writerFormat.getPossibleBitDepths();
-}
-
-bool AiffInputFormat::canDoStereo()
-{
-    return true;
-}
-
-bool AiffInputFormat::canDoMono()
-{
-    return true;
 }
 
 std::optional<PcmInputReader::Layout> AiffInputFormat::readLayout (juce::InputStream& stream)
@@ -179,13 +157,4 @@ juce::AudioFormatReader* AiffInputFormat::createReaderFor (juce::InputStream* so
         delete sourceStream;
 
     return nullptr;
-}
-
-juce::AudioFormatWriter* AiffInputFormat::createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
-                                                           unsigned int numberOfChannels, int bitsPerSample,
-                                                           const juce::StringPairArray& metadataValues,
-                                                           int qualityOptionIndex)
-{
-    return writerFormat.createWriterFor (streamToWriteTo, sampleRateToUse, numberOfChannels, bitsPerSample,
-                                         metadataValues, qualityOptionIndex);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "audiofiles/InputAudioFormat.h"
 #include "audiofiles/PcmInputReader.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <optional>
 
@@ -11,31 +10,17 @@
 // parsed here so that no chunk size is trusted past the end of the file. Only the COMM and
 // SSND chunks are read; every other chunk is stepped over by its size. Writing is left to
 // JUCE's own AIFF writer.
-class AiffInputFormat : public juce::AudioFormat
+class AiffInputFormat : public InputAudioFormat
 {
 public:
     AiffInputFormat();
-    ~AiffInputFormat() override;
-
-    juce::Array<int> getPossibleSampleRates() override;
-    juce::Array<int> getPossibleBitDepths() override;
-    bool canDoStereo() override;
-    bool canDoMono() override;
 
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
-
-    using juce::AudioFormat::createWriterFor;
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
-                                              unsigned int numberOfChannels, int bitsPerSample,
-                                              const juce::StringPairArray& metadataValues,
-                                              int qualityOptionIndex) override;
 
     // The samples' layout from the stream's position on, or nothing when the stream holds no
     // AIFF file that makes sense. The stream's position is left anywhere.
     static std::optional<PcmInputReader::Layout> readLayout (juce::InputStream& stream);
 
 private:
-    juce::AiffAudioFormat writerFormat;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AiffInputFormat)
 };

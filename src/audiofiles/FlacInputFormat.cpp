@@ -3,40 +3,8 @@
 #include "audiofiles/FlacInputReader.h"
 
 FlacInputFormat::FlacInputFormat()
-    : juce::AudioFormat ("FLAC file", ".flac")
+    : InputAudioFormat ("FLAC file", ".flac", true, std::make_unique<juce::FlacAudioFormat>())
 {
-}
-
-FlacInputFormat::~FlacInputFormat() = default;
-
-juce::Array<int> FlacInputFormat::getPossibleSampleRates()
-{
-    return writerFormat.getPossibleSampleRates();
-}
-
-juce::Array<int> FlacInputFormat::getPossibleBitDepths()
-{
-    return writerFormat.getPossibleBitDepths();
-}
-
-bool FlacInputFormat::canDoStereo()
-{
-    return true;
-}
-
-bool FlacInputFormat::canDoMono()
-{
-    return true;
-}
-
-bool FlacInputFormat::isCompressed()
-{
-    return true;
-}
-
-juce::StringArray FlacInputFormat::getQualityOptions()
-{
-    return writerFormat.getQualityOptions();
 }
 
 juce::AudioFormatReader* FlacInputFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
@@ -53,13 +21,4 @@ juce::AudioFormatReader* FlacInputFormat::createReaderFor (juce::InputStream* so
         reader->releaseStream();
 
     return nullptr;
-}
-
-juce::AudioFormatWriter* FlacInputFormat::createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
-                                                           unsigned int numberOfChannels, int bitsPerSample,
-                                                           const juce::StringPairArray& metadataValues,
-                                                           int qualityOptionIndex)
-{
-    return writerFormat.createWriterFor (streamToWriteTo, sampleRateToUse, numberOfChannels, bitsPerSample,
-                                         metadataValues, qualityOptionIndex);
 }

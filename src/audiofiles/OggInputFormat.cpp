@@ -4,35 +4,8 @@
 
 // The name and extension of the framework's Ogg format, so that the file wildcard stays the same.
 OggInputFormat::OggInputFormat()
-    : juce::AudioFormat ("Ogg-Vorbis file", ".ogg")
+    : InputAudioFormat ("Ogg-Vorbis file", ".ogg", true, nullptr)
 {
-}
-
-OggInputFormat::~OggInputFormat() = default;
-
-juce::Array<int> OggInputFormat::getPossibleSampleRates()
-{
-    return {};
-}
-
-juce::Array<int> OggInputFormat::getPossibleBitDepths()
-{
-    return {};
-}
-
-bool OggInputFormat::canDoStereo()
-{
-    return true;
-}
-
-bool OggInputFormat::canDoMono()
-{
-    return true;
-}
-
-bool OggInputFormat::isCompressed()
-{
-    return true;
 }
 
 juce::AudioFormatReader* OggInputFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
@@ -48,11 +21,5 @@ juce::AudioFormatReader* OggInputFormat::createReaderFor (juce::InputStream* sou
     if (! deleteStreamIfOpeningFails)
         reader->releaseStream();
 
-    return nullptr;
-}
-
-juce::AudioFormatWriter* OggInputFormat::createWriterFor (juce::OutputStream*, double, unsigned int, int,
-                                                          const juce::StringPairArray&, int)
-{
     return nullptr;
 }

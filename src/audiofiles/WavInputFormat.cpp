@@ -90,30 +90,8 @@ std::optional<PcmInputReader::Layout> readFormatChunk (juce::InputStream& stream
 }
 
 WavInputFormat::WavInputFormat()
-    : juce::AudioFormat ("WAV file", ".wav .bwf")
+    : InputAudioFormat ("WAV file", ".wav .bwf", false, std::make_unique<juce::WavAudioFormat>())
 {
-}
-
-WavInputFormat::~WavInputFormat() = default;
-
-juce::Array<int> WavInputFormat::getPossibleSampleRates()
-{
-    return writerFormat.getPossibleSampleRates();
-}
-
-juce::Array<int> WavInputFormat::getPossibleBitDepths()
-{
-    return writerFormat.getPossibleBitDepths();
-}
-
-bool WavInputFormat::canDoStereo()
-{
-    return true;
-}
-
-bool WavInputFormat::canDoMono()
-{
-    return true;
 }
 
 std::optional<PcmInputReader::Layout> WavInputFormat::readLayout (juce::InputStream& stream)
@@ -219,13 +197,4 @@ juce::AudioFormatReader* WavInputFormat::createReaderFor (juce::InputStream* sou
         delete sourceStream;
 
     return nullptr;
-}
-
-juce::AudioFormatWriter* WavInputFormat::createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
-                                                          unsigned int numberOfChannels, int bitsPerSample,
-                                                          const juce::StringPairArray& metadataValues,
-                                                          int qualityOptionIndex)
-{
-    return writerFormat.createWriterFor (streamToWriteTo, sampleRateToUse, numberOfChannels, bitsPerSample,
-                                         metadataValues, qualityOptionIndex);
 }

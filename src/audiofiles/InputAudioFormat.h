@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+// The base of the formats that input files are read with: each reads through a reader of its
+// own and leaves writing, where there is any, to the framework's format of its kind.
+class InputAudioFormat : public juce::AudioFormat
+{
+public:
+    // The extensions are separated by spaces (".aiff .aif"). Without a writing format the
+    // format writes nothing.
+    InputAudioFormat (const juce::String& name, const juce::String& extensions, bool compressed,
+                      std::unique_ptr<juce::AudioFormat> writingFormat);
+    ~InputAudioFormat() override;
+
+    juce::Array<int> getPossibleSampleRates() override;
+    juce::Array<int> getPossibleBitDepths() override;
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+    bool isCompressed() override { return compressed; }
+    juce::StringArray getQualityOptions() override;
+
+    using juce::AudioFormat::createWriterFor;
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
+                                              unsigned int numberOfChannels, int bitsPerSample,
+                                              const juce::StringPairArray& metadataValues,
+                                              int qualityOptionIndex) override;
+
+private:
+    const bool compressed;
+    const std::unique_ptr<juce::AudioFormat> writingFormat;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputAudioFormat)
+};
