@@ -1,5 +1,7 @@
 #include "audiofiles/FlacInputReader.h"
 
+#include "audiofiles/ReadBounds.h"
+
 #include <cstring>
 #include <limits>
 
@@ -12,13 +14,6 @@ bool isSeekable (FLAC__StreamDecoderState state) noexcept
     return state == FLAC__STREAM_DECODER_SEARCH_FOR_METADATA || state == FLAC__STREAM_DECODER_READ_METADATA
         || state == FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC || state == FLAC__STREAM_DECODER_READ_FRAME
         || state == FLAC__STREAM_DECODER_END_OF_STREAM;
-}
-
-void clearChannels (int* const* channels, int numChannels, int offset, int numSamples) noexcept
-{
-    for (int c = 0; c < numChannels; ++c)
-        if (channels[c] != nullptr)
-            std::memset (channels[c] + offset, 0, sizeof (int) * static_cast<size_t> (numSamples));
 }
 }
 
@@ -229,17 +224,8 @@ bool FlacInputReader::scanTo (juce::int64 position)
 bool FlacInputReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                                    juce::int64 startSampleInFile, int numSamples)
 {
-    clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
-                                       numSamples, lengthInSamples);
-
-    if (startSampleInFile < 0 && numSamples > 0)
-    {
-        const auto before = static_cast<int> (juce::jmin (-startSampleInFile, static_cast<juce::int64> (numSamples)));
-        clearChannels (destChannels, numDestChannels, startOffsetInDestBuffer, before);
-        startOffsetInDestBuffer += before;
-        startSampleInFile += before;
-        numSamples -= before;
-    }
+    silenceOutsideFile (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples,
+                        lengthInSamples);
 
     if (! open)
     {

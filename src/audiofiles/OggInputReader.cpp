@@ -1,18 +1,13 @@
 #include "audiofiles/OggInputReader.h"
 
+#include "audiofiles/ReadBounds.h"
+
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
 namespace
 {
-void clearChannels (int* const* channels, int numChannels, int offset, int numSamples) noexcept
-{
-    for (int c = 0; c < numChannels; ++c)
-        if (channels[c] != nullptr)
-            std::memset (channels[c] + offset, 0, sizeof (int) * static_cast<size_t> (numSamples));
-}
-
 bool matches (const vorbis_info* link, const vorbis_info& first) noexcept
 {
     return link != nullptr && link->channels == first.channels && link->rate == first.rate;
@@ -172,17 +167,8 @@ bool OggInputReader::moveDecoderTo (juce::int64 position)
 bool OggInputReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                                   juce::int64 startSampleInFile, int numSamples)
 {
-    clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
-                                       numSamples, lengthInSamples);
-
-    if (startSampleInFile < 0 && numSamples > 0)
-    {
-        const auto before = static_cast<int> (juce::jmin (-startSampleInFile, static_cast<juce::int64> (numSamples)));
-        clearChannels (destChannels, numDestChannels, startOffsetInDestBuffer, before);
-        startOffsetInDestBuffer += before;
-        startSampleInFile += before;
-        numSamples -= before;
-    }
+    silenceOutsideFile (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples,
+                        lengthInSamples);
 
     if (! open)
     {

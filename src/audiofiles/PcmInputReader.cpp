@@ -1,16 +1,8 @@
 #include "audiofiles/PcmInputReader.h"
 
-#include <cstring>
+#include "audiofiles/ReadBounds.h"
 
-namespace
-{
-void clearChannels (int* const* channels, int numChannels, int offset, int numSamples) noexcept
-{
-    for (int c = 0; c < numChannels; ++c)
-        if (channels[c] != nullptr)
-            std::memset (channels[c] + offset, 0, sizeof (int) * static_cast<size_t> (numSamples));
-}
-}
+#include <cstring>
 
 PcmInputReader::PcmInputReader (juce::InputStream* stream, const juce::String& formatName, const Layout& layoutToRead)
     : juce::AudioFormatReader (stream, formatName),
@@ -58,17 +50,8 @@ int PcmInputReader::decode (const juce::uint8* sample) const noexcept
 bool PcmInputReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                                   juce::int64 startSampleInFile, int numSamples)
 {
-    clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
-                                       numSamples, lengthInSamples);
-
-    if (startSampleInFile < 0 && numSamples > 0)
-    {
-        const auto before = static_cast<int> (juce::jmin (-startSampleInFile, static_cast<juce::int64> (numSamples)));
-        clearChannels (destChannels, numDestChannels, startOffsetInDestBuffer, before);
-        startOffsetInDestBuffer += before;
-        startSampleInFile += before;
-        numSamples -= before;
-    }
+    silenceOutsideFile (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples,
+                        lengthInSamples);
 
     if (numSamples <= 0)
         return true;
