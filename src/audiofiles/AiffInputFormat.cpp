@@ -150,11 +150,5 @@ juce::AudioFormatReader* AiffInputFormat::createReaderFor (juce::InputStream* so
     if (sourceStream == nullptr)
         return nullptr;
 
-    if (const auto layout = readLayout (*sourceStream))
-        return new PcmInputReader (sourceStream, getFormatName(), *layout);
-
-    if (deleteStreamIfOpeningFails)
-        delete sourceStream;
-
-    return nullptr;
+    return PcmInputReader::create (sourceStream, getFormatName(), readLayout (*sourceStream), deleteStreamIfOpeningFails);
 }

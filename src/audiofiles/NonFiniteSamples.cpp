@@ -2,18 +2,28 @@
 
 #include <cmath>
 
-void silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+bool silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
+    bool found = false;
+
     if (numSamples <= 0)
-        return;
+        return found;
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto* samples = buffer.getWritePointer (channel, startSample);
 
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+        {
+            if (! std::isfinite (samples[i]))
+            {
+                samples[i] = 0.0f;
+                found = true;
+            }
+        }
     }
+
+    return found;
 }
 
 void silenceNonFiniteAndClipSamples (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
@@ -22,11 +32,11 @@ void silenceNonFiniteAndClipSamples (juce::AudioBuffer<float>& buffer, int start
     if (numSamples <= 0)
         return;
 
+    silenceNonFiniteSamples (buffer, startSample, numSamples);
+
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto* samples = buffer.getWritePointer (channel, startSample);
-
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-limit, limit, samples[i]) : 0.0f;
+        juce::FloatVectorOperations::clip (samples, samples, -limit, limit, numSamples);
     }
 }

@@ -6,8 +6,9 @@
 
 // Sets every sample of [startSample, startSample + numSamples) that is not finite to 0, in
 // every channel: one would make a whole filtered region non-finite, and in the host it can
-// silence a mixer bus. Allocates nothing: the preview calls it on the audio thread.
-void silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+// silence a mixer bus. True when there was any. Allocates nothing: the preview calls it on
+// the audio thread.
+bool silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
 // As silenceNonFiniteSamples, and clips the finite samples to [-limit, limit]: a float file
 // may hold values near the largest float, which overflow in any filter they pass through.

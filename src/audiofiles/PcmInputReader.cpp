@@ -106,3 +106,15 @@ bool PcmInputReader::readSamples (int* const* destChannels, int numDestChannels,
 
     return complete;
 }
+
+juce::AudioFormatReader* PcmInputReader::create (juce::InputStream* stream, const juce::String& formatName,
+                                                 const std::optional<Layout>& layout, bool deleteStreamIfOpeningFails)
+{
+    if (layout.has_value())
+        return new PcmInputReader (stream, formatName, *layout);
+
+    if (deleteStreamIfOpeningFails)
+        delete stream;
+
+    return nullptr;
+}

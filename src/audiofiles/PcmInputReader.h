@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <optional>
 
 // Reads the interleaved samples of an uncompressed file whose container a parser has already
 // checked (WavInputFormat, AiffInputFormat), delivering them as JUCE's WAV and AIFF readers do:
@@ -36,6 +37,11 @@ public:
 
     // Takes the stream over.
     PcmInputReader (juce::InputStream* stream, const juce::String& formatName, const Layout& layout);
+
+    // A reader of the stream when its container gave a layout; otherwise null, and the stream
+    // is deleted or left to the caller as a format's createReaderFor is asked to.
+    static juce::AudioFormatReader* create (juce::InputStream* stream, const juce::String& formatName,
+                                            const std::optional<Layout>& layout, bool deleteStreamIfOpeningFails);
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;

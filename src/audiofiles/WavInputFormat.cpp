@@ -190,11 +190,5 @@ juce::AudioFormatReader* WavInputFormat::createReaderFor (juce::InputStream* sou
     if (sourceStream == nullptr)
         return nullptr;
 
-    if (const auto layout = readLayout (*sourceStream))
-        return new PcmInputReader (sourceStream, getFormatName(), *layout);
-
-    if (deleteStreamIfOpeningFails)
-        delete sourceStream;
-
-    return nullptr;
+    return PcmInputReader::create (sourceStream, getFormatName(), readLayout (*sourceStream), deleteStreamIfOpeningFails);
 }

@@ -1,33 +1,11 @@
 #include "plugin/SectionableAudioTransportSource.h"
 
-#include <cmath>
+#include "audiofiles/NonFiniteSamples.h"
 
 namespace
 {
 constexpr int fadeOutLength = 256;
 constexpr int resamplerChannels = 2;
-
-// Sets the block's non-finite samples to 0; true when there were any.
-bool silenceNonFiniteOutput (const juce::AudioSourceChannelInfo& info) noexcept
-{
-    bool found = false;
-
-    for (int channel = 0; channel < info.buffer->getNumChannels(); ++channel)
-    {
-        auto* samples = info.buffer->getWritePointer (channel, info.startSample);
-
-        for (int i = 0; i < info.numSamples; ++i)
-        {
-            if (! std::isfinite (samples[i]))
-            {
-                samples[i] = 0.0f;
-                found = true;
-            }
-        }
-    }
-
-    return found;
-}
 }
 
 SectionableAudioTransportSource::SectionableAudioTransportSource() = default;
@@ -256,7 +234,7 @@ void SectionableAudioTransportSource::getNextAudioBlock (const juce::AudioSource
 
     // The source's samples are finite and bounded, so this is a last guard: a resampler whose
     // filter went non-finite would stay so, and is started afresh.
-    if (silenceNonFiniteOutput (info) && resamplerSource != nullptr)
+    if (silenceNonFiniteSamples (*info.buffer, info.startSample, info.numSamples) && resamplerSource != nullptr)
         resamplerSource->flushBuffers();
 
     if (! playing)

@@ -1,3 +1,5 @@
+#include "RawReads.h"
+
 #include "audiofiles/FlacInputFormat.h"
 #include "audiofiles/FlacInputReader.h"
 #include "audiofiles/InputFileReaders.h"
@@ -10,26 +12,9 @@
 
 namespace
 {
-using Channels = std::vector<std::vector<int>>;
-
-std::unique_ptr<juce::AudioFormatReader> openWith (juce::AudioFormat& format, const juce::MemoryBlock& bytes)
-{
-    return std::unique_ptr<juce::AudioFormatReader> (
-        format.createReaderFor (new juce::MemoryInputStream (bytes, true), true));
-}
-
-// The integer samples of [start, start + count), as the reader delivers them.
-Channels readInts (juce::AudioFormatReader& reader, juce::int64 start, int count)
-{
-    Channels channels (reader.numChannels, std::vector<int> (static_cast<size_t> (count), 0x5a5a5a5a));
-    std::vector<int*> pointers;
-
-    for (auto& channel : channels)
-        pointers.push_back (channel.data());
-
-    reader.read (pointers.data(), static_cast<int> (pointers.size()), start, count, false);
-    return channels;
-}
+using raw_reads::Channels;
+using raw_reads::openWith;
+using raw_reads::readRaw;
 
 struct Read
 {
@@ -84,8 +69,8 @@ TEST (FlacInputReader, ReadsWhatJucesReaderReadsBitForBitAfterEverySeek)
         for (const auto& read : readsInTurn)
         {
             SCOPED_TRACE (juce::String (read.count) + " samples from " + juce::String (read.start));
-            const auto samples = readInts (*reader, read.start, read.count);
-            EXPECT_EQ (samples, readInts (*reference, read.start, read.count));
+            const auto samples = readRaw (*reader, read.start, read.count);
+            EXPECT_EQ (samples, readRaw (*reference, read.start, read.count));
 
             // Noise runs through the whole file: a read within it that gives silence went wrong
             // in both readers alike.
@@ -123,7 +108,7 @@ TEST (FlacInputReader, AFrameThatDoesNotMatchTheHeaderOrIsCutEndsTheAudioThere)
 
     // The intact stream as JUCE's reader reads it.
     juce::FlacAudioFormat juces;
-    const auto whole = readInts (*openWith (juces, intact), 0, length);
+    const auto whole = readRaw (*openWith (juces, intact), 0, length);
 
     // Into the ended part first (a seek into the middle of a frame), then back before it,
     // across the end, and back again.
@@ -147,7 +132,7 @@ TEST (FlacInputReader, AFrameThatDoesNotMatchTheHeaderOrIsCutEndsTheAudioThere)
         for (const auto& read : reads)
         {
             SCOPED_TRACE (juce::String (read.count) + " samples from " + juce::String (read.start));
-            const auto channels = readInts (*reader, read.start, read.count);
+            const auto channels = readRaw (*reader, read.start, read.count);
 
             for (size_t c = 0; c < 2; ++c)
             {
@@ -189,9 +174,9 @@ TEST (FlacInputReader, ASeekTablePointingPastTheEndReadsAsASoundOneAtEveryPositi
         for (const auto& read : readsInTurn)
         {
             SCOPED_TRACE (juce::String (read.count) + " samples from " + juce::String (read.start));
-            const auto expected = readInts (*reference, read.start, read.count);
-            EXPECT_EQ (readInts (*soundReader, read.start, read.count), expected);
-            EXPECT_EQ (readInts (*damagedReader, read.start, read.count), expected);
+            const auto expected = readRaw (*reference, read.start, read.count);
+            EXPECT_EQ (readRaw (*soundReader, read.start, read.count), expected);
+            EXPECT_EQ (readRaw (*damagedReader, read.start, read.count), expected);
         }
     }
 }
@@ -230,8 +215,8 @@ TEST (FlacInputReader, AMissingLengthIsCountedFromTheFramesWithoutDecodingThem)
         auto& flacReader = dynamic_cast<FlacInputReader&> (*reader);
         EXPECT_EQ (flacReader.getNumDecodedFrames(), 1);
 
-        EXPECT_EQ (readInts (*reader, 0, static_cast<int> (stream.length)),
-                   readInts (*withLength, 0, static_cast<int> (stream.length)));
+        EXPECT_EQ (readRaw (*reader, 0, static_cast<int> (stream.length)),
+                   readRaw (*withLength, 0, static_cast<int> (stream.length)));
     }
 }
 
@@ -240,7 +225,7 @@ TEST (FlacInputReader, ALengthBeyondWhatTheBytesCanHoldIsCutAndReadsPastTheFrame
     constexpr int length = 20480;
     const auto flac = testing_support::encodeFlac (testing_support::makeBlockSteps (2, length), 44100.0, 16);
     juce::FlacAudioFormat juces;
-    const auto whole = readInts (*openWith (juces, flac), 0, length);
+    const auto whole = readRaw (*openWith (juces, flac), 0, length);
 
     for (const juce::uint64 claimed : { 0xfffffffffull, 10000000ull, 30000ull })
     {
@@ -257,8 +242,8 @@ TEST (FlacInputReader, ALengthBeyondWhatTheBytesCanHoldIsCutAndReadsPastTheFrame
         EXPECT_LE (reader->lengthInSamples, static_cast<juce::int64> (bytes.getSize()) * 4096);
         EXPECT_LE (reader->lengthInSamples, static_cast<juce::int64> (claimed));
 
-        EXPECT_EQ (readInts (*reader, 0, length), whole);
-        const auto after = readInts (*reader, length - 10, 1000);
+        EXPECT_EQ (readRaw (*reader, 0, length), whole);
+        const auto after = readRaw (*reader, length - 10, 1000);
         for (const auto& channel : after)
             EXPECT_TRUE (std::all_of (channel.begin() + 10, channel.end(), [] (int sample) { return sample == 0; }));
     }

@@ -1,3 +1,5 @@
+#include "RawReads.h"
+
 #include "audiofiles/InputFileReaders.h"
 #include "audiofiles/OggInputFormat.h"
 #include "audiofiles/OggInputReader.h"
@@ -13,26 +15,9 @@
 
 namespace
 {
-// Float samples as their bit patterns, so that equality is exact.
-using Channels = std::vector<std::vector<int>>;
-
-std::unique_ptr<juce::AudioFormatReader> openWith (juce::AudioFormat& format, const juce::MemoryBlock& bytes)
-{
-    return std::unique_ptr<juce::AudioFormatReader> (
-        format.createReaderFor (new juce::MemoryInputStream (bytes, true), true));
-}
-
-Channels readBits (juce::AudioFormatReader& reader, juce::int64 start, int count)
-{
-    Channels channels (reader.numChannels, std::vector<int> (static_cast<size_t> (count), 0x5a5a5a5a));
-    std::vector<int*> pointers;
-
-    for (auto& channel : channels)
-        pointers.push_back (channel.data());
-
-    reader.read (pointers.data(), static_cast<int> (pointers.size()), start, count, false);
-    return channels;
-}
+using raw_reads::Channels;
+using raw_reads::openWith;
+using raw_reads::readRaw;
 
 // The whole of an ordinary file as JUCE's own Ogg reader reads it.
 Channels readWithJuce (const juce::MemoryBlock& ogg, juce::int64& length)
@@ -44,7 +29,7 @@ Channels readWithJuce (const juce::MemoryBlock& ogg, juce::int64& length)
         throw std::runtime_error ("JUCE's reader refused the file");
 
     length = reader->lengthInSamples;
-    return readBits (*reader, 0, static_cast<int> (length));
+    return readRaw (*reader, 0, static_cast<int> (length));
 }
 
 juce::AudioBuffer<float> makeKick (int channels, double sampleRate, juce::uint32 seed, double seconds = 0.6,
@@ -83,7 +68,7 @@ void expectReads (juce::AudioFormatReader& reader, const Channels& expected, con
     for (const auto& read : reads)
     {
         SCOPED_TRACE (juce::String (read.count) + " samples from " + juce::String (read.start));
-        const auto channels = readBits (reader, read.start, read.count);
+        const auto channels = readRaw (reader, read.start, read.count);
 
         for (size_t c = 0; c < channels.size(); ++c)
         {
@@ -170,8 +155,8 @@ TEST (OggInputReader, ReadsWhatJucesReaderReadsBitForBitAfterEverySeek)
         for (const auto& read : readsInTurn (length))
         {
             SCOPED_TRACE (juce::String (read.count) + " samples from " + juce::String (read.start));
-            const auto samples = readBits (*reader, read.start, read.count);
-            auto expected = readBits (*reference, read.start, read.count);
+            const auto samples = readRaw (*reader, read.start, read.count);
+            auto expected = readRaw (*reference, read.start, read.count);
 
             // Past the end JUCE's reader can hand back what its buffer held before; ours is silent.
             for (auto& channel : expected)

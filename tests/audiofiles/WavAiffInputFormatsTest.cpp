@@ -1,3 +1,5 @@
+#include "RawReads.h"
+
 #include "audiofiles/AiffInputFormat.h"
 #include "audiofiles/InputFileReaders.h"
 #include "audiofiles/PcmInputReader.h"
@@ -11,29 +13,11 @@
 
 namespace
 {
-using Channels = std::vector<std::vector<int>>;
+using raw_reads::Channels;
+using raw_reads::openWith;
+using raw_reads::readRaw;
 
 constexpr int numFrames = 3001;
-
-std::unique_ptr<juce::AudioFormatReader> openWith (juce::AudioFormat& format, const juce::MemoryBlock& bytes)
-{
-    return std::unique_ptr<juce::AudioFormatReader> (
-        format.createReaderFor (new juce::MemoryInputStream (bytes, true), true));
-}
-
-// The raw samples of [start, start + count) as the reader delivers them: left-aligned ints, or
-// float bits. Samples a reader leaves unwritten keep a marker.
-Channels readInts (juce::AudioFormatReader& reader, juce::int64 start, int count)
-{
-    Channels channels (reader.numChannels, std::vector<int> (static_cast<size_t> (count), 0x5a5a5a5a));
-    std::vector<int*> pointers;
-
-    for (auto& channel : channels)
-        pointers.push_back (channel.data());
-
-    reader.read (pointers.data(), static_cast<int> (pointers.size()), start, count, false);
-    return channels;
-}
 
 // Noise over the whole range with both extremes and silence at the start, so that every bit
 // of a sample and its sign matter.
@@ -296,7 +280,7 @@ TEST (WavAiffInputFormats, ReadEveryWellFormedFileBitForBitAsJucesReadersDo)
         for (const auto& read : readsInTurn)
         {
             SCOPED_TRACE ("read of " + juce::String (read.count) + " from " + juce::String (read.start));
-            EXPECT_EQ (readInts (*ours, read.start, read.count), readInts (*juces, read.start, read.count));
+            EXPECT_EQ (readRaw (*ours, read.start, read.count), readRaw (*juces, read.start, read.count));
         }
     }
 }
