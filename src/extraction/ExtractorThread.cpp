@@ -1,7 +1,7 @@
-#include "extraction/ExtractionRegion.h"
-#include "extraction/Extractor.h"
 #include "audiofiles/InputFileReaders.h"
 #include "audiofiles/NonFiniteSamples.h"
+#include "extraction/ExtractionRegion.h"
+#include "extraction/Extractor.h"
 
 void Extractor::extract (int startSample, int endSample, bool smoothRelease, bool stereo,
                          bool mixEnabled, Envelope mixEnvelope,

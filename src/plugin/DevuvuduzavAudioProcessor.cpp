@@ -1,10 +1,10 @@
 #include "plugin/DevuvuduzavAudioProcessor.h"
 
-#include "editor/DevuvuduzavAudioProcessorEditor.h"
 #include "audiofiles/InputFileReaders.h"
-#include "extraction/LevelScale.h"
 #include "audiofiles/MemoryAudioFormatReader.h"
 #include "audiofiles/ReadAheadAudioFormatReader.h"
+#include "editor/DevuvuduzavAudioProcessorEditor.h"
+#include "extraction/LevelScale.h"
 #include "plugin/SampSound.h"
 #include "plugin/SampVoice.h"
 

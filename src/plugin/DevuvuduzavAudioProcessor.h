@@ -1,9 +1,9 @@
 #pragma once
 
-#include "extraction/Envelope.h"
-#include "extraction/Extractor.h"
 #include "audiofiles/InputFileReaders.h"
 #include "audiofiles/MemoryAudioFormatReader.h"
+#include "extraction/Envelope.h"
+#include "extraction/Extractor.h"
 #include "plugin/ProcessingSuspension.h"
 #include "plugin/SampSynthesiser.h"
 #include "plugin/SectionableAudioFormatReaderSource.h"

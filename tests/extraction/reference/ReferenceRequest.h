@@ -1,8 +1,8 @@
 #pragma once
 
+#include "audiofiles/InputFileReaders.h"
 #include "extraction/ExtractionRegion.h"
 #include "extraction/ExtractionTestSupport.h"
-#include "audiofiles/InputFileReaders.h"
 #include "extraction/reference/ReferencePipeline.h"
 
 // The straightforward pipeline run on a request for a file, given what the engine's job has:
