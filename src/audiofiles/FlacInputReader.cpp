@@ -170,21 +170,19 @@ bool FlacInputReader::seekTo (juce::int64 position)
 {
     decoderFollowsBuffer = false;
 
-    if (! seekFailed)
-    {
-        // After a refused frame or a failed seek the decoder takes no seek until it is flushed.
-        if (! isSeekable (FLAC__stream_decoder_get_state (decoder)) && ! FLAC__stream_decoder_flush (decoder))
-            return false;
+    // A seek that fails (a seek table pointing past the data, a stream cut short) leaves the
+    // decoder lost: that position is found by walking the frames, and the next seek tries the
+    // decoder again.
+    return seekDecoderTo (position) || scanTo (position);
+}
 
-        if (FLAC__stream_decoder_seek_absolute (decoder, static_cast<FLAC__uint64> (position)))
-            return true;
+bool FlacInputReader::seekDecoderTo (juce::int64 position)
+{
+    // After a refused frame or a failed seek the decoder takes no seek until it is flushed.
+    if (! isSeekable (FLAC__stream_decoder_get_state (decoder)) && ! FLAC__stream_decoder_flush (decoder))
+        return false;
 
-        // A seek table pointing past the data fails every seek it is used for, and leaves the
-        // decoder lost: from here on this reader finds positions by walking the frames.
-        seekFailed = true;
-    }
-
-    return scanTo (position);
+    return FLAC__stream_decoder_seek_absolute (decoder, static_cast<FLAC__uint64> (firstSampleNumber + position));
 }
 
 bool FlacInputReader::scanTo (juce::int64 position)
@@ -276,7 +274,24 @@ FLAC__StreamDecoderWriteStatus FlacInputReader::takeFrame (const FLAC__Frame& fr
 {
     const auto& header = frame.header;
     const bool numbered = header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER;
-    const auto first = numbered ? static_cast<juce::int64> (header.number.sample_number) : bufferedStart + bufferedLength;
+    const auto number = static_cast<juce::int64> (header.number.sample_number);
+
+    // Opening decodes the first frame before anything else: its number is the origin.
+    if (numbered && ! firstFrameSeen)
+    {
+        firstSampleNumber = number;
+        firstFrameSeen = true;
+    }
+
+    const auto first = numbered ? number - firstSampleNumber : bufferedStart + bufferedLength;
+
+    // A frame numbered before the first is damaged: it is not audio, and it says nothing of
+    // where the audio ends.
+    if (first < 0)
+    {
+        decoderFollowsBuffer = false;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
 
     if (! numbered || header.channels != numChannels || header.bits_per_sample != bitsPerSample
         || header.blocksize == 0 || header.blocksize > maximumBlockSize)
