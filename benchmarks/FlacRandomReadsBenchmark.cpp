@@ -8,7 +8,8 @@
 #include <vector>
 
 // Random reads in a ten-minute FLAC file, whole and cut short at 60 % of its bytes: once one
-// read past the cut has failed, the reads before it should cost what they cost in the whole file.
+// read past the cut has failed, the reads before it should cost what they cost in the whole
+// file. And in the file's second half alone, as a capture that starts midway would hold it.
 namespace
 {
 constexpr double rate = 44100.0;
@@ -42,6 +43,23 @@ const juce::MemoryBlock& cutFile()
     return bytes;
 }
 
+// The frames from the middle on, after the header, which counts just them.
+const juce::MemoryBlock& secondHalf()
+{
+    static const juce::MemoryBlock bytes = []
+    {
+        const auto& whole = wholeFile();
+        const auto frames = testing_support::findFlacFrames (whole);
+        const auto middle = frames[(frames.size() - 1) / 2];
+        juce::MemoryBlock half (whole.getData(), frames[0]);
+        half.append (static_cast<const char*> (whole.getData()) + middle, whole.getSize() - middle);
+        testing_support::setFlacLength (half, static_cast<juce::uint64> (numSamples) - (frames.size() - 1) / 2 * 4096);
+        return half;
+    }();
+
+    return bytes;
+}
+
 void readAtRandom (benchmark::State& state, const juce::MemoryBlock& bytes)
 {
     FlacInputFormat format;
@@ -55,9 +73,10 @@ void readAtRandom (benchmark::State& state, const juce::MemoryBlock& bytes)
     }
 
     juce::AudioBuffer<float> buffer (2, readLength);
+    const auto length = static_cast<int> (reader->lengthInSamples);
 
     // One read near the end first: in the cut file its seek fails.
-    reader->read (&buffer, 0, readLength, numSamples - 10 * readLength, true, true);
+    reader->read (&buffer, 0, readLength, length - 10 * readLength, true, true);
 
     juce::Random random (11);
 
@@ -65,7 +84,7 @@ void readAtRandom (benchmark::State& state, const juce::MemoryBlock& bytes)
     {
         for (int i = 0; i < numReads; ++i)
         {
-            const auto start = random.nextInt (numSamples - readLength);
+            const auto start = random.nextInt (length - readLength);
             reader->read (&buffer, 0, readLength, start, true, true);
         }
 
@@ -85,3 +104,9 @@ static void BM_FlacRandomReadsAfterAFailedSeek (benchmark::State& state)
     readAtRandom (state, cutFile());
 }
 BENCHMARK (BM_FlacRandomReadsAfterAFailedSeek)->Unit (benchmark::kMillisecond);
+
+static void BM_FlacRandomReadsInAStreamStartingMidway (benchmark::State& state)
+{
+    readAtRandom (state, secondHalf());
+}
+BENCHMARK (BM_FlacRandomReadsInAStreamStartingMidway)->Unit (benchmark::kMillisecond);

@@ -56,6 +56,13 @@ private:
     bool scanTo (juce::int64 position);
     // Lets the decoder find the frame holding the position; false when it cannot.
     bool seekDecoderTo (juce::int64 position);
+    // Finds the frame holding the position by halving the bytes it can be in, by the numbers
+    // of the frames found; false when the frames do not lead to it.
+    bool searchFor (juce::int64 position);
+    // Decodes the first frame that starts at or after the byte offset.
+    bool decodeFrameFrom (juce::int64 offset);
+    // Decodes the frame after the buffered one; false when there is none.
+    bool decodeNextFrame();
     // Decodes the frame holding the position into the reservoir; false when there is none.
     bool decodeFrameAt (juce::int64 position);
     bool seekTo (juce::int64 position);
@@ -82,6 +89,10 @@ private:
     int decodedFrames = 0;
 
     unsigned int maximumBlockSize = 0;
+    // The header's total, which the decoder's seek takes as the end of the sample numbers.
+    juce::int64 headerTotal = 0;
+    // Where the first frame starts, counted from the stream's start; negative when unknown.
+    juce::int64 firstFrameOffset = -1;
     // The sample number of the stream's first frame, known once that frame has been decoded.
     juce::int64 firstSampleNumber = 0;
     bool firstFrameSeen = false;

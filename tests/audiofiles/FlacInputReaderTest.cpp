@@ -460,12 +460,14 @@ TEST (FlacInputReader, AStreamWhoseFirstFrameIsNotAtSampleZeroReadsFromThatFrame
         { "numbered by sample, 4 frames cut, no total", dropFirstFrames (bySample, 4), 4 * blockSize, Total::unknown },
         // Captures of a stream that ran for hours: the whole file, numbered from far on.
         { "captured, numbered by frame from frame 500000", renumberFrames (fixed, false, 500000), 0, Total::counted },
-        { "captured, numbered by sample from 2^33 + 17", renumberFrames (fixed, true, (1ull << 33) + 17), 0,
+        { "captured, numbered by sample from 2^33 + 17, total counted", renumberFrames (fixed, true, (1ull << 33) + 17), 0,
           Total::counted },
-        { "captured, numbered by sample from 2^33 + 17, total stale",
-          renumberFrames (fixed, true, (1ull << 33) + 17), 0, Total::stale },
+        { "captured, numbered by sample from 2^33 + 17, no total", renumberFrames (fixed, true, (1ull << 33) + 17), 0,
+          Total::unknown },
     };
 
+    // Each stream reads as flac -d decodes it: the intact stream's samples from the first frame
+    // kept on; a stale total only makes the length longer than the audio.
     for (const auto& stream : streams)
     {
         SCOPED_TRACE (stream.what);
