@@ -9,6 +9,9 @@ namespace
 {
 constexpr auto noEnd = std::numeric_limits<juce::int64>::max();
 
+// Below this many bytes a search decodes the frames in turn: a few frames of common sizes.
+constexpr juce::int64 searchWindowBytes = 1 << 15;
+
 bool isSeekable (FLAC__StreamDecoderState state) noexcept
 {
     return state == FLAC__STREAM_DECODER_SEARCH_FOR_METADATA || state == FLAC__STREAM_DECODER_READ_METADATA
@@ -83,6 +86,7 @@ void FlacInputReader::takeStreamInfo (const FLAC__StreamMetadata_StreamInfo& inf
     numChannels = info.channels;
     bitsPerSample = info.bits_per_sample;
     lengthInSamples = static_cast<juce::int64> (info.total_samples);
+    headerTotal = lengthInSamples;
     maximumBlockSize = info.max_blocksize;
     reservoir.assign (static_cast<size_t> (numChannels) * maximumBlockSize, 0);
     hasStreamInfo = true;
@@ -135,6 +139,8 @@ void FlacInputReader::boundLength()
     if (! FLAC__stream_decoder_get_decode_position (decoder, &firstFrame) || total < 0)
         return;
 
+    firstFrameOffset = static_cast<juce::int64> (firstFrame);
+
     const auto frameBytes = static_cast<juce::int64> (smallestFrameHeaderBytes + numChannels + frameFooterBytes);
     const auto frames = juce::jmax (juce::int64 { 0 }, total - static_cast<juce::int64> (firstFrame)) / frameBytes;
     lengthInSamples = juce::jmin (lengthInSamples, frames * static_cast<juce::int64> (maximumBlockSize));
@@ -170,21 +176,75 @@ bool FlacInputReader::seekTo (juce::int64 position)
 {
     decoderFollowsBuffer = false;
 
-    if (! seekFailed)
+    // The decoder's seek counts from sample 0 and trusts the header's length and seek table:
+    // a stream that starts later, a stale or damaged seek table or a stream cut short make it
+    // fail. That position is then searched for by the frames' own numbers, and walked to as a
+    // last resort; the next seek tries the decoder again.
+    return seekDecoderTo (position) || searchFor (position) || scanTo (position);
+}
+
+bool FlacInputReader::seekDecoderTo (juce::int64 position)
+{
+    const auto target = firstSampleNumber + position;
+
+    // It refuses sample numbers past the header's total, which a stream starting late reaches.
+    if (headerTotal > 0 && target >= headerTotal)
+        return false;
+
+    // After a refused frame or a failed seek the decoder takes no seek until it is flushed.
+    if (! isSeekable (FLAC__stream_decoder_get_state (decoder)) && ! FLAC__stream_decoder_flush (decoder))
+        return false;
+
+    return FLAC__stream_decoder_seek_absolute (decoder, static_cast<FLAC__uint64> (target));
+}
+
+bool FlacInputReader::searchFor (juce::int64 position)
+{
+    // The frame holding the position starts in [low, high): the first frame from low on
+    // starts at or before it, none from high on does.
+    auto low = firstFrameOffset;
+    auto high = input->getTotalLength() - streamStart;
+
+    if (low < 0 || high <= low)
+        return false;
+
+    while (high - low > searchWindowBytes)
     {
-        // After a refused frame or a failed seek the decoder takes no seek until it is flushed.
-        if (! isSeekable (FLAC__stream_decoder_get_state (decoder)) && ! FLAC__stream_decoder_flush (decoder))
-            return false;
+        const auto middle = low + (high - low) / 2;
 
-        if (FLAC__stream_decoder_seek_absolute (decoder, static_cast<FLAC__uint64> (position)))
+        if (! decodeFrameFrom (middle) || bufferedStart > position)
+            high = middle;
+        else if (holds (position))
             return true;
-
-        // A seek table pointing past the data fails every seek it is used for, and leaves the
-        // decoder lost: from here on this reader finds positions by walking the frames.
-        seekFailed = true;
+        else
+            low = middle;
     }
 
-    return scanTo (position);
+    if (! decodeFrameFrom (low))
+        return false;
+
+    while (! holds (position))
+        if (bufferedStart > position || ! decodeNextFrame())
+            return false;
+
+    return true;
+}
+
+bool FlacInputReader::decodeFrameFrom (juce::int64 offset)
+{
+    decoderFollowsBuffer = false;
+
+    // The decoder looks for the next frame's sync code from wherever the stream is.
+    if (! FLAC__stream_decoder_flush (decoder) || ! input->setPosition (streamStart + offset))
+        return false;
+
+    return decodeNextFrame();
+}
+
+bool FlacInputReader::decodeNextFrame()
+{
+    const auto before = decodedFrames;
+    return FLAC__stream_decoder_process_single (decoder) && decodedFrames != before;
 }
 
 bool FlacInputReader::scanTo (juce::int64 position)
@@ -276,7 +336,24 @@ FLAC__StreamDecoderWriteStatus FlacInputReader::takeFrame (const FLAC__Frame& fr
 {
     const auto& header = frame.header;
     const bool numbered = header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER;
-    const auto first = numbered ? static_cast<juce::int64> (header.number.sample_number) : bufferedStart + bufferedLength;
+    const auto number = static_cast<juce::int64> (header.number.sample_number);
+
+    // Opening decodes the first frame before anything else: its number is the origin.
+    if (numbered && ! firstFrameSeen)
+    {
+        firstSampleNumber = number;
+        firstFrameSeen = true;
+    }
+
+    const auto first = numbered ? number - firstSampleNumber : bufferedStart + bufferedLength;
+
+    // A frame numbered before the first is damaged: it is not audio, and it says nothing of
+    // where the audio ends.
+    if (first < 0)
+    {
+        decoderFollowsBuffer = false;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
 
     if (! numbered || header.channels != numChannels || header.bits_per_sample != bitsPerSample
         || header.blocksize == 0 || header.blocksize > maximumBlockSize)

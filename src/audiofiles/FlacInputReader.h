@@ -9,7 +9,8 @@
 // Reads a FLAC stream through libFLAC and checks every decoded frame against the stream's
 // header: a stream may change its channel count or sample size at any frame, and a frame
 // that differs from the header, or is longer than the header's largest block, ends the
-// audio there, so that no read reaches past the samples the decoder gave.
+// audio there, so that no read reaches past the samples the decoder gave. The first frame's
+// sample number is position 0, so that a stream captured or cut midway reads from its start.
 class FlacInputReader : public juce::AudioFormatReader
 {
 public:
@@ -53,6 +54,15 @@ private:
     void boundLength();
     // Finds the frame holding the position by walking the frames from the first.
     bool scanTo (juce::int64 position);
+    // Lets the decoder find the frame holding the position; false when it cannot.
+    bool seekDecoderTo (juce::int64 position);
+    // Finds the frame holding the position by halving the bytes it can be in, by the numbers
+    // of the frames found; false when the frames do not lead to it.
+    bool searchFor (juce::int64 position);
+    // Decodes the first frame that starts at or after the byte offset.
+    bool decodeFrameFrom (juce::int64 offset);
+    // Decodes the frame after the buffered one; false when there is none.
+    bool decodeNextFrame();
     // Decodes the frame holding the position into the reservoir; false when there is none.
     bool decodeFrameAt (juce::int64 position);
     bool seekTo (juce::int64 position);
@@ -76,10 +86,16 @@ private:
     FLAC__StreamDecoder* decoder = nullptr;
     bool open = false;
     bool sawStreamInfo = false, hasStreamInfo = false;
-    bool seekFailed = false;
     int decodedFrames = 0;
 
     unsigned int maximumBlockSize = 0;
+    // The header's total, which the decoder's seek takes as the end of the sample numbers.
+    juce::int64 headerTotal = 0;
+    // Where the first frame starts, counted from the stream's start; negative when unknown.
+    juce::int64 firstFrameOffset = -1;
+    // The sample number of the stream's first frame, known once that frame has been decoded.
+    juce::int64 firstSampleNumber = 0;
+    bool firstFrameSeen = false;
     // The last decoded frame, each channel's samples left-aligned in 32 bits.
     std::vector<int> reservoir;
     juce::int64 bufferedStart = 0;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -26,6 +27,149 @@ struct Read
 // both ends.
 const Read readsInTurn[] = { { 0, 30000 }, { 20000, 3000 }, { 100, 5000 }, { 4095, 2 }, { 4096, 4096 },
                              { 26450, 100 }, { -50, 100 }, { 13000, 1 }, { 12999, 8000 }, { 0, 10 } };
+
+constexpr juce::uint32 blockSize = 4096; // JUCE's writer
+
+const juce::uint8* bytesOf (const juce::MemoryBlock& block)
+{
+    return static_cast<const juce::uint8*> (block.getData());
+}
+
+juce::uint8 crc8 (const std::vector<juce::uint8>& bytes)
+{
+    juce::uint8 crc = 0;
+
+    for (auto byte : bytes)
+    {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<juce::uint8> ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+    }
+
+    return crc;
+}
+
+juce::uint16 crc16 (const std::vector<juce::uint8>& bytes)
+{
+    juce::uint16 crc = 0;
+
+    for (auto byte : bytes)
+    {
+        crc = static_cast<juce::uint16> (crc ^ (byte << 8));
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<juce::uint16> ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+    }
+
+    return crc;
+}
+
+// A frame or sample number as FLAC codes it: UTF-8's scheme, stretched to 36 bits.
+void putCodedNumber (std::vector<juce::uint8>& out, juce::uint64 value)
+{
+    if (value < 0x80)
+    {
+        out.push_back (static_cast<juce::uint8> (value));
+        return;
+    }
+
+    int length = 2;
+    while (length < 7 && value >= (juce::uint64 { 1 } << (5 * length + 1)))
+        ++length;
+
+    out.push_back (static_cast<juce::uint8> ((0xff00 >> length) | (value >> (6 * (length - 1)))));
+    for (int i = length - 2; i >= 0; --i)
+        out.push_back (static_cast<juce::uint8> (0x80 | ((value >> (6 * i)) & 0x3f)));
+}
+
+size_t codedNumberLength (juce::uint8 first)
+{
+    size_t ones = 0;
+    while (ones < 8 && (first & (0x80 >> ones)) != 0)
+        ++ones;
+    return ones == 0 ? 1 : ones;
+}
+
+// The stream with its frames numbered anew: by frame from the given number, or by sample
+// (as a stream of variable block sizes is) from the given sample, each frame a block later.
+juce::MemoryBlock renumberFrames (const juce::MemoryBlock& flac, bool bySample, juce::uint64 first)
+{
+    const auto frames = testing_support::findFlacFrames (flac);
+    juce::MemoryBlock result (flac.getData(), frames[0]);
+
+    for (size_t i = 0; i + 1 < frames.size(); ++i)
+    {
+        const auto* frame = bytesOf (flac) + frames[i];
+        const auto size = frames[i + 1] - frames[i];
+        const auto sizeCode = frame[2] >> 4, rateCode = frame[2] & 0x0f;
+        const auto numberEnd = 4 + codedNumberLength (frame[4]);
+        const auto headerEnd = numberEnd + (sizeCode == 6 ? 1 : sizeCode == 7 ? 2 : 0)
+                             + (rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0);
+
+        std::vector<juce::uint8> out { 0xff, static_cast<juce::uint8> (bySample ? 0xf9 : 0xf8), frame[2], frame[3] };
+        putCodedNumber (out, bySample ? first + i * blockSize : first + i);
+        out.insert (out.end(), frame + numberEnd, frame + headerEnd);
+        out.push_back (crc8 (out));
+        // The subframes, without the old header's CRC-8 and the old frame's CRC-16.
+        out.insert (out.end(), frame + headerEnd + 1, frame + size - 2);
+        const auto crc = crc16 (out);
+        out.push_back (static_cast<juce::uint8> (crc >> 8));
+        out.push_back (static_cast<juce::uint8> (crc & 0xff));
+        result.append (out.data(), out.size());
+    }
+
+    return result;
+}
+
+// The stream without its first frames: the header and the other metadata as they were.
+juce::MemoryBlock dropFirstFrames (const juce::MemoryBlock& flac, size_t dropped)
+{
+    const auto frames = testing_support::findFlacFrames (flac);
+    juce::MemoryBlock result (flac.getData(), frames[0]);
+    result.append (bytesOf (flac) + frames[dropped], flac.getSize() - frames[dropped]);
+    return result;
+}
+
+// Noise over a slow ramp, different on each channel, ending in a short frame.
+juce::AudioBuffer<float> makeNoisyRamp (int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    juce::Random random (99);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto ramp = static_cast<float> (i % 30000) / 60000.0f;
+        buffer.setSample (0, i, ramp + 0.05f * (random.nextFloat() - 0.5f));
+        buffer.setSample (1, i, -ramp + 0.02f * (random.nextFloat() - 0.5f));
+    }
+
+    return buffer;
+}
+
+// What a read of [start, start + count) gives when the reader's position 0 is the whole
+// stream's sample at the offset and its audio ends after the audible samples.
+Channels expectedRead (const Channels& whole, juce::int64 offset, juce::int64 audible, juce::int64 start, int count)
+{
+    Channels channels (whole.size(), std::vector<int> (static_cast<size_t> (count), 0));
+
+    for (size_t c = 0; c < whole.size(); ++c)
+        for (int i = 0; i < count; ++i)
+            if (start + i >= 0 && start + i < audible)
+                channels[c][static_cast<size_t> (i)] = whole[c][static_cast<size_t> (offset + start + i)];
+
+    return channels;
+}
+
+// The reads in turn, then reads at positions from a fixed seed.
+std::vector<Read> withRandomReads (int length, int howMany)
+{
+    std::vector<Read> reads (std::begin (readsInTurn), std::end (readsInTurn));
+    juce::Random random (length);
+
+    for (int i = 0; i < howMany; ++i)
+        reads.push_back ({ random.nextInt (length), 1 + random.nextInt (6000) });
+
+    return reads;
+}
 }
 
 TEST (FlacInputReader, ReadsWhatJucesReaderReadsBitForBitAfterEverySeek)
@@ -278,4 +422,122 @@ TEST (FlacInputReader, InputFilesReadFlacThroughItAndOtherwiseTheFrameworksForma
     EXPECT_EQ (format.createReaderFor (&notFlac, false), nullptr);
     EXPECT_TRUE (notFlac.setPosition (0));
     EXPECT_EQ (notFlac.readString(), "RIFF and then some words that are not audio");
+}
+
+TEST (FlacInputReader, AStreamWhoseFirstFrameIsNotAtSampleZeroReadsFromThatFrameOn)
+{
+    // Eleven frames, the last one short.
+    constexpr int length = 10 * static_cast<int> (blockSize) + 1000;
+    const auto fixed = testing_support::encodeFlac (makeNoisyRamp (length), 44100.0, 16);
+    const auto bySample = renumberFrames (fixed, true, 0);
+    juce::FlacAudioFormat juces;
+    const auto whole = readRaw (*openWith (juces, fixed), 0, length);
+
+    enum class Total
+    {
+        counted,   // the samples the frames hold
+        stale,     // the whole stream's, as before it was cut
+        unknown
+    };
+
+    struct Stream
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        int skipped; // samples before the first frame
+        Total total;
+    };
+
+    const auto withSeekTable = testing_support::addFlacSeekTable (fixed, 0);
+    const Stream streams[] = {
+        { "numbered by frame, 3 frames cut, total counted", dropFirstFrames (fixed, 3), 3 * blockSize, Total::counted },
+        { "numbered by frame, 3 frames cut, total stale", dropFirstFrames (fixed, 3), 3 * blockSize, Total::stale },
+        { "numbered by frame, 3 frames cut, no total", dropFirstFrames (fixed, 3), 3 * blockSize, Total::unknown },
+        { "numbered by frame, 3 frames cut, seek table left as it was", dropFirstFrames (withSeekTable, 3),
+          3 * blockSize, Total::counted },
+        { "numbered by sample, 1 frame cut, total counted", dropFirstFrames (bySample, 1), blockSize, Total::counted },
+        { "numbered by sample, 4 frames cut, total stale", dropFirstFrames (bySample, 4), 4 * blockSize, Total::stale },
+        { "numbered by sample, 4 frames cut, no total", dropFirstFrames (bySample, 4), 4 * blockSize, Total::unknown },
+        // Captures of a stream that ran for hours: the whole file, numbered from far on.
+        { "captured, numbered by frame from frame 500000", renumberFrames (fixed, false, 500000), 0, Total::counted },
+        { "captured, numbered by sample from 2^33 + 17, total counted", renumberFrames (fixed, true, (1ull << 33) + 17), 0,
+          Total::counted },
+        { "captured, numbered by sample from 2^33 + 17, no total", renumberFrames (fixed, true, (1ull << 33) + 17), 0,
+          Total::unknown },
+    };
+
+    // Each stream reads as flac -d decodes it: the intact stream's samples from the first frame
+    // kept on; a stale total only makes the length longer than the audio.
+    for (const auto& stream : streams)
+    {
+        SCOPED_TRACE (stream.what);
+        const auto audible = length - stream.skipped;
+        auto bytes = stream.bytes;
+        const auto claimed = stream.total == Total::counted ? audible : stream.total == Total::stale ? length : 0;
+        testing_support::setFlacLength (bytes, static_cast<juce::uint64> (claimed));
+
+        FlacInputFormat format;
+        const auto reader = openWith (format, bytes);
+        ASSERT_NE (reader, nullptr);
+
+        // A stale total is a claim like any other: what the frames do not hold reads as silence.
+        EXPECT_EQ (reader->lengthInSamples, stream.total == Total::unknown ? audible : claimed);
+
+        for (const auto& read : withRandomReads (length, 30))
+        {
+            SCOPED_TRACE (juce::String (read.count) + " samples from " + juce::String (read.start));
+            EXPECT_EQ (readRaw (*reader, read.start, read.count),
+                       expectedRead (whole, stream.skipped, audible, read.start, read.count));
+        }
+    }
+}
+
+TEST (FlacInputReader, AfterASeekFailsPastTheCutEveryPositionBeforeItStillReadsItsSamples)
+{
+    constexpr int length = 40 * static_cast<int> (blockSize);
+    const auto intact = testing_support::encodeFlac (makeNoisyRamp (length), 44100.0, 16);
+    juce::FlacAudioFormat juces;
+    const auto whole = readRaw (*openWith (juces, intact), 0, length);
+
+    struct Stream
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        juce::int64 origin;
+    };
+
+    const Stream streams[] = {
+        { "numbered by frame from 0", intact, 0 },
+        { "numbered by sample from 2^33", renumberFrames (intact, true, 1ull << 33), 1ull << 33 },
+    };
+
+    for (const auto& stream : streams)
+    {
+        SCOPED_TRACE (stream.what);
+
+        // Cut at 60 % of the bytes, inside a frame: the frames before it are the audio.
+        auto cut = stream.bytes;
+        cut.setSize (cut.getSize() * 6 / 10);
+        const auto frames = testing_support::findFlacFrames (stream.bytes);
+        const auto wholeFrames = std::count_if (frames.begin() + 1, frames.end(),
+                                                [&cut] (size_t end) { return end <= cut.getSize(); });
+        const auto audible = static_cast<juce::int64> (wholeFrames) * blockSize;
+        ASSERT_GT (audible, length / 3);
+        ASSERT_LT (audible, length);
+
+        FlacInputFormat format;
+        const auto reader = openWith (format, cut);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, length);
+
+        // Past the cut first, where the seek fails; then back and forth on both sides of it.
+        auto reads = withRandomReads (length, 60);
+        reads.insert (reads.begin(), { length - 5000, 3000 });
+
+        for (const auto& read : reads)
+        {
+            SCOPED_TRACE (juce::String (read.count) + " samples from " + juce::String (read.start));
+            EXPECT_EQ (readRaw (*reader, read.start, read.count), expectedRead (whole, 0, audible, read.start, read.count));
+        }
+    }
 }
