@@ -196,15 +196,17 @@ bool Mp3InputReader::readSamples (int* const* destChannels, int numDestChannels,
         numSamples -= count;
         decoderPosition += count;
 
-        // A stream that goes on in another layout: its samples are not this file's, and
-        // nothing from here on is audio.
+        // The decoder says so before the first frame of another layout; one that stays the
+        // same goes on.
         if (result == MPG123_NEW_FORMAT && sameFormat())
             continue;
 
-        // The data ran out, a frame could not be decoded or the layout changed.
+        // The data ran out, a frame could not be decoded, or the stream went on in another
+        // channel count or rate, whose samples are not this file's: nothing from here on is audio.
         if (result != MPG123_OK || count == 0)
         {
             audioEnd = startSampleInFile;
+            decoderPosition = -1;
             break;
         }
     }

@@ -233,6 +233,11 @@ TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
 
         return bytes;
     };
+    const auto zeros = [] (int count)
+    {
+        juce::MemoryBlock bytes (static_cast<size_t> (count), true);
+        return bytes;
+    };
     auto overwritten = stereo;
     overwritten.copyFrom (junk (1500).getData(), size / 2, 1500);
 
@@ -255,6 +260,7 @@ TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
         { "20,000 bytes of junk inserted in the middle",
           joined (joined (slice (stereo, 0, size / 2), junk (20000)), slice (stereo, size / 2, size)), &stereo, 5000, -1 },
         { "a whole file, then a megabyte of junk", joined (stereo, junk (1 << 20)), &stereo, 13000, -1 },
+        { "a whole file, then 16 MB of zeros", joined (stereo, zeros (16 << 20)), &stereo, 13000, -1 },
         { "a mono 44.1 kHz stream, then a stereo 48 kHz one", joined (mono, otherLayout), &mono, 13800, 14976 },
     };
 
