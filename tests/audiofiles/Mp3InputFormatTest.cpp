@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -22,17 +22,22 @@ juce::AudioBuffer<float> readFloats (juce::AudioFormatReader& reader, juce::int6
     return buffer;
 }
 
+// The two decoders round differently: equal within a few steps of a float near 1.
 bool same (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
         return false;
 
     for (int c = 0; c < a.getNumChannels(); ++c)
-        if (! std::equal (a.getReadPointer (c), a.getReadPointer (c) + a.getNumSamples(), b.getReadPointer (c)))
-            return false;
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (! (std::abs (a.getSample (c, i) - b.getSample (c, i)) <= 1.0e-6f))
+                return false;
 
     return true;
 }
+
+// The crafted streams' Layer I frames hold 384 samples each.
+constexpr juce::int64 samplesPerLayerOneFrame = 384;
 
 struct Read
 {
@@ -65,7 +70,10 @@ TEST (Mp3InputFormat, OrdinaryStreamsReadAsTheFrameworksReaderReadsThem)
         ASSERT_NE (reader, nullptr);
         ASSERT_NE (reference, nullptr);
         EXPECT_EQ (reader->getFormatName(), reference->getFormatName());
-        EXPECT_EQ (reader->lengthInSamples, reference->lengthInSamples);
+        // The framework's reader counts 1,152 samples for every frame and reads silence past
+        // the real ones; ours counts what the frames hold.
+        EXPECT_EQ (reader->lengthInSamples, 10 * samplesPerLayerOneFrame);
+        EXPECT_EQ (reference->lengthInSamples, 10 * Mp3InputFormat::samplesPerFrame);
         EXPECT_EQ (reader->sampleRate, 44100.0);
         EXPECT_EQ (reader->numChannels, reference->numChannels);
 
@@ -93,10 +101,9 @@ TEST (Mp3InputFormat, AVbrHeaderClaimingMoreFramesThanTheBytesHoldIsCutToThem)
     // The framework's reader believes the header.
     EXPECT_GT (reference->lengthInSamples, juce::int64 { 1000000000000 });
 
-    // 1,777 bytes hold no more than 74 frames of the smallest kind.
+    // 1,777 bytes hold no more than 74 frames of the smallest kind; the frames are counted.
     EXPECT_EQ (static_cast<juce::int64> (bytes.getSize()), 417 + 10 * 136);
-    EXPECT_GE (reader->lengthInSamples, 3840);
-    EXPECT_LE (reader->lengthInSamples, 74 * 1152);
+    EXPECT_EQ (reader->lengthInSamples, 10 * samplesPerLayerOneFrame);
 
     for (const auto& read : reads)
     {

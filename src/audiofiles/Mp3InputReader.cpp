@@ -1,0 +1,247 @@
+#include "audiofiles/Mp3InputReader.h"
+
+#include "audiofiles/Mp3InputFormat.h"
+#include "audiofiles/ReadBounds.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+// How far the decoder looks for the next frame header past a damaged or missing one before
+// it gives up: a real stream's stray bytes are far fewer, and junk ends the audio instead of
+// being searched through.
+constexpr long resyncLimitBytes = 4096;
+
+// Layer III frames lean on up to 511 bytes of earlier frames, and each frame overlaps the one
+// before: decoded from this many samples (eight frames or more) before a position, the frames
+// there come out as when reading through.
+constexpr juce::int64 samplesDecodedBeforeASeek = 8 * 1152;
+
+// The samples per channel decoded into the buffer at a time: one MPEG-1 Layer III frame.
+constexpr int samplesPerDecode = 1152;
+
+// Before libmpg123 1.27 this had to run once before any handle was made; later it does nothing.
+bool initialiseLibrary() noexcept
+{
+    static const auto result = mpg123_init();
+    return result == MPG123_OK;
+}
+}
+
+Mp3InputReader::Mp3InputReader (juce::InputStream* stream)
+    : juce::AudioFormatReader (stream, "MP3 file"),
+      streamStart (stream != nullptr ? juce::jmax (juce::int64 { 0 }, stream->getPosition()) : 0)
+{
+    // Decoded as floats; the sample size is the one the framework's MP3 reader reports.
+    sampleRate = 0.0;
+    lengthInSamples = 0;
+    numChannels = 0;
+    bitsPerSample = 32;
+    usesFloatingPointData = true;
+
+    open = input != nullptr && openStream();
+}
+
+Mp3InputReader::~Mp3InputReader()
+{
+    if (decoder != nullptr)
+    {
+        mpg123_close (decoder);
+        mpg123_delete (decoder);
+    }
+}
+
+bool Mp3InputReader::openStream()
+{
+    // Reading at any position needs a stream that knows its length and can seek.
+    const auto totalLength = input->getTotalLength();
+
+    if (totalLength <= streamStart || ! input->setPosition (streamStart) || ! initialiseLibrary())
+        return false;
+
+    int error = MPG123_OK;
+    decoder = mpg123_new (nullptr, &error);
+
+    if (decoder == nullptr)
+        return false;
+
+    // Tags are skipped, not parsed; the output is float at the stream's own rate and channels.
+    // Not gapless: the encoder's and the decoder's delays stay in, as they did in the
+    // framework's reader that input files were read with before, so that positions saved in
+    // states still point at the same sounds. The header frame of a VBR stream is no audio.
+    const long flags = MPG123_QUIET | MPG123_FORCE_FLOAT | MPG123_SKIP_ID3V2;
+
+    if (mpg123_param (decoder, MPG123_FLAGS, flags, 0.0) != MPG123_OK
+        || mpg123_param (decoder, MPG123_RESYNC_LIMIT, resyncLimitBytes, 0.0) != MPG123_OK
+        || mpg123_format_none (decoder) != MPG123_OK)
+        return false;
+
+    const long* rates = nullptr;
+    size_t numRates = 0;
+    mpg123_rates (&rates, &numRates);
+
+    for (size_t i = 0; i < numRates; ++i)
+        if (mpg123_format (decoder, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK)
+            return false;
+
+    if (mpg123_replace_reader_handle (decoder, readBytes, seekBytes, nullptr) != MPG123_OK
+        || mpg123_open_handle (decoder, this) != MPG123_OK)
+        return false;
+
+    int encoding = 0;
+
+    if (mpg123_getformat (decoder, &firstRate, &firstChannels, &encoding) != MPG123_OK
+        || encoding != MPG123_ENC_FLOAT_32 || firstRate <= 0 || firstChannels < 1 || firstChannels > 2)
+        return false;
+
+    // Every frame is parsed once, which gives the exact length and fills the seek index; a
+    // damaged frame or junk past the resync limit ends the scan there, and so the audio.
+    mpg123_scan (decoder);
+    const auto scanned = static_cast<juce::int64> (mpg123_length (decoder));
+
+    if (scanned <= 0 || mpg123_seek (decoder, 0, SEEK_SET) != 0)
+        return false;
+
+    decoded.resize (static_cast<size_t> (samplesPerDecode * firstChannels));
+    decoderPosition = 0;
+    numChannels = static_cast<unsigned int> (firstChannels);
+    sampleRate = static_cast<double> (firstRate);
+    lengthInSamples = juce::jmin (scanned, Mp3InputFormat::longestLength (totalLength - streamStart));
+    audioEnd = lengthInSamples;
+    return lengthInSamples > 0;
+}
+
+bool Mp3InputReader::sameFormat() const noexcept
+{
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    return mpg123_getformat (decoder, &rate, &channels, &encoding) == MPG123_OK && rate == firstRate
+        && channels == firstChannels && encoding == MPG123_ENC_FLOAT_32;
+}
+
+bool Mp3InputReader::moveDecoderTo (juce::int64 position)
+{
+    if (decoderPosition == position)
+        return true;
+
+    // libmpg123 lands on the position, but the frames it decodes ahead of it do not always
+    // fill the bit reservoir: a VBR stream's first frames after a seek then come out wrong.
+    // Landing a few frames earlier and decoding up to the position gives the samples that
+    // reading through gives; a position shortly ahead is reached by decoding alone.
+    const auto landing = juce::jmax (juce::int64 { 0 }, position - samplesDecodedBeforeASeek);
+
+    if (decoderPosition < landing || decoderPosition > position)
+        decoderPosition = mpg123_seek (decoder, static_cast<off_t> (landing), SEEK_SET) == landing ? landing : -1;
+
+    const auto frameBytes = sizeof (float) * static_cast<size_t> (firstChannels);
+
+    while (decoderPosition >= 0 && decoderPosition < position)
+    {
+        const auto wanted = static_cast<size_t> (juce::jmin (position - decoderPosition, static_cast<juce::int64> (samplesPerDecode)));
+        size_t bytes = 0;
+        const auto result = mpg123_read (decoder, decoded.data(), frameBytes * wanted, &bytes);
+        const auto count = static_cast<juce::int64> (juce::jmin (bytes / frameBytes, wanted));
+        decoderPosition += count;
+
+        if (result == MPG123_NEW_FORMAT && sameFormat())
+            continue;
+
+        if (result != MPG123_OK || count == 0)
+            decoderPosition = -1;
+    }
+
+    return decoderPosition == position;
+}
+
+bool Mp3InputReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                                  juce::int64 startSampleInFile, int numSamples)
+{
+    silenceOutsideFile (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples,
+                        lengthInSamples);
+
+    if (! open)
+    {
+        clearChannels (destChannels, numDestChannels, startOffsetInDestBuffer, juce::jmax (0, numSamples));
+        return false;
+    }
+
+    const auto frameBytes = sizeof (float) * static_cast<size_t> (firstChannels);
+
+    while (numSamples > 0 && startSampleInFile < audioEnd && moveDecoderTo (startSampleInFile))
+    {
+        const auto wanted = static_cast<int> (juce::jmin (static_cast<juce::int64> (juce::jmin (numSamples, samplesPerDecode)),
+                                                          audioEnd - startSampleInFile));
+        size_t bytes = 0;
+        const auto result = mpg123_read (decoder, decoded.data(), frameBytes * static_cast<size_t> (wanted), &bytes);
+        const auto count = static_cast<int> (juce::jmin (bytes / frameBytes, static_cast<size_t> (wanted)));
+
+        for (int c = 0; c < numDestChannels; ++c)
+        {
+            if (destChannels[c] == nullptr)
+                continue;
+
+            auto* destination = reinterpret_cast<float*> (destChannels[c] + startOffsetInDestBuffer);
+
+            if (c < firstChannels)
+                for (int i = 0; i < count; ++i)
+                    destination[i] = decoded[static_cast<size_t> (i * firstChannels + c)];
+            else
+                std::memset (destination, 0, sizeof (float) * static_cast<size_t> (count));
+        }
+
+        startOffsetInDestBuffer += count;
+        startSampleInFile += count;
+        numSamples -= count;
+        decoderPosition += count;
+
+        // The decoder says so before the first frame of another layout; one that stays the
+        // same goes on.
+        if (result == MPG123_NEW_FORMAT && sameFormat())
+            continue;
+
+        // The data ran out, a frame could not be decoded, or the stream went on in another
+        // channel count or rate, whose samples are not this file's: nothing from here on is audio.
+        if (result != MPG123_OK || count == 0)
+        {
+            audioEnd = startSampleInFile;
+            decoderPosition = -1;
+            break;
+        }
+    }
+
+    if (numSamples > 0)
+        clearChannels (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
+
+    return true;
+}
+
+//==============================================================================
+mpg123_ssize_t Mp3InputReader::readBytes (void* reader, void* buffer, size_t count)
+{
+    auto& self = *static_cast<Mp3InputReader*> (reader);
+    const auto wanted = static_cast<int> (juce::jmin (count, static_cast<size_t> (std::numeric_limits<int>::max())));
+    const auto got = self.input->read (buffer, wanted);
+    return got >= 0 ? static_cast<mpg123_ssize_t> (got) : -1;
+}
+
+off_t Mp3InputReader::seekBytes (void* reader, off_t offset, int whence)
+{
+    auto& self = *static_cast<Mp3InputReader*> (reader);
+    auto& in = *self.input;
+    const auto base = whence == SEEK_SET ? self.streamStart
+                    : whence == SEEK_CUR ? in.getPosition()
+                    : whence == SEEK_END ? in.getTotalLength()
+                                         : juce::int64 { -1 };
+
+    if (base < 0 || (offset > 0 && static_cast<juce::int64> (offset) > std::numeric_limits<juce::int64>::max() - base))
+        return -1;
+
+    const auto target = base + static_cast<juce::int64> (offset);
+
+    if (target < self.streamStart || ! in.setPosition (target))
+        return -1;
+
+    return static_cast<off_t> (target - self.streamStart);
+}

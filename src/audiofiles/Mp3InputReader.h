@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <mpg123.h>
+
+#include <vector>
+
+// Reads an MPEG audio stream through libmpg123, fed from the input stream. The length is
+// counted by scanning every frame once on opening and is bounded by what the bytes can hold;
+// the audio ends, as silence, where the data runs out, fails to decode or changes its channel
+// count or rate.
+class Mp3InputReader : public juce::AudioFormatReader
+{
+public:
+    // Takes the stream over; check isOpen() before reading.
+    explicit Mp3InputReader (juce::InputStream* stream);
+    ~Mp3InputReader() override;
+
+    // True when the stream is a seekable MPEG audio stream with audio in it.
+    bool isOpen() const noexcept { return open; }
+
+    // Gives the stream back to the caller instead of deleting it with the reader.
+    void releaseStream() noexcept { input = nullptr; }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+private:
+    bool openStream();
+    // Moves the decoder to the position unless it is there already; false when it cannot.
+    bool moveDecoderTo (juce::int64 position);
+    bool sameFormat() const noexcept;
+
+    static mpg123_ssize_t readBytes (void* reader, void* buffer, size_t count);
+    static off_t seekBytes (void* reader, off_t offset, int whence);
+
+    // Where the MPEG stream starts in the input stream: libmpg123's offsets count from here.
+    const juce::int64 streamStart;
+    mpg123_handle* decoder = nullptr;
+    bool open = false;
+    long firstRate = 0;
+    int firstChannels = 0;
+    // The position of the next sample the decoder gives; -1 when unknown.
+    juce::int64 decoderPosition = -1;
+    // Where the decoded audio was found to end; nothing from here on is audio.
+    juce::int64 audioEnd = 0;
+    // Interleaved samples as the decoder gives them, allocated on opening.
+    std::vector<float> decoded;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Mp3InputReader)
+};

@@ -1,0 +1,322 @@
+#include "audiofiles/InputFileReaders.h"
+#include "audiofiles/Mp3InputFormat.h"
+#include "support/TimeLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+// The fixtures beside this file were written by lame (see make-fixtures.sh there).
+namespace
+{
+juce::File fixture (const char* name)
+{
+    return juce::File (ZAZIROVIR_MP3_FIXTURES).getChildFile (name);
+}
+
+juce::MemoryBlock loadFixture (const char* name)
+{
+    juce::MemoryBlock bytes;
+    fixture (name).loadFileAsData (bytes);
+    return bytes;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openWith (juce::AudioFormat& format, const juce::MemoryBlock& bytes)
+{
+    return std::unique_ptr<juce::AudioFormatReader> (
+        format.createReaderFor (new juce::MemoryInputStream (bytes, true), true));
+}
+
+// The samples of [start, start + count), and whether the read said it succeeded.
+struct Read
+{
+    juce::AudioBuffer<float> samples;
+    bool succeeded = false;
+};
+
+Read readFloats (juce::AudioFormatReader& reader, juce::int64 start, int count)
+{
+    Read read { juce::AudioBuffer<float> (static_cast<int> (reader.numChannels), count) };
+    read.samples.clear();
+    read.succeeded = reader.read (&read.samples, 0, count, start, true, true);
+    return read;
+}
+
+// The whole file read front to back in blocks that do not line up with the frames.
+juce::AudioBuffer<float> readSequentially (juce::AudioFormatReader& reader)
+{
+    const auto length = static_cast<int> (reader.lengthInSamples);
+    juce::AudioBuffer<float> all (static_cast<int> (reader.numChannels), length);
+
+    for (int start = 0; start < length; start += 1000)
+    {
+        const auto count = juce::jmin (1000, length - start);
+        const auto block = readFloats (reader, start, count);
+
+        for (int c = 0; c < all.getNumChannels(); ++c)
+            all.copyFrom (c, start, block.samples, c, 0, count);
+    }
+
+    return all;
+}
+
+// Seeking decodes a few frames ahead of the position, which rounds a little differently
+// from reading through: a sample one position off differs by far more.
+constexpr float seekRounding = 1.0e-6f;
+
+// The largest difference over [start, end) between two reads, with a missing sample as 0.
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start, int end)
+{
+    float largest = 0.0f;
+
+    for (int c = 0; c < juce::jmax (a.getNumChannels(), b.getNumChannels()); ++c)
+        for (int i = start; i < end; ++i)
+        {
+            const auto x = c < a.getNumChannels() && i < a.getNumSamples() ? a.getSample (c, i) : 0.0f;
+            const auto y = c < b.getNumChannels() && i < b.getNumSamples() ? b.getSample (c, i) : 0.0f;
+            largest = juce::jmax (largest, std::abs (x - y));
+        }
+
+    return largest;
+}
+
+struct Fixture
+{
+    const char* name;
+    unsigned int channels;
+    double sampleRate;
+    // 1,152 for MPEG-1 Layer III, 576 for MPEG-2.
+    int samplesPerFrame;
+};
+
+const Fixture fixtures[] = {
+    { "cbr-mono-44100.mp3", 1, 44100.0, 1152 },
+    { "vbr-stereo-44100.mp3", 2, 44100.0, 1152 },
+    { "cbr-stereo-48000-no-header.mp3", 2, 48000.0, 1152 },
+    { "vbr-mono-32000-id3.mp3", 1, 32000.0, 1152 },
+    { "cbr-mono-22050.mp3", 1, 22050.0, 576 },
+};
+}
+
+TEST (Mp3InputReader, EncodedFilesReadTheSamplesTheFrameworksReaderGaveAtTheSamePositions)
+{
+    juce::AudioFormatManager formats;
+    registerInputFormats (formats);
+
+    for (const auto& file : fixtures)
+    {
+        SCOPED_TRACE (file.name);
+        const auto bytes = loadFixture (file.name);
+        ASSERT_GT (bytes.getSize(), 1000u);
+
+        Mp3InputFormat ours;
+        juce::MP3AudioFormat juces;
+        const auto reader = openWith (ours, bytes);
+        const auto reference = openWith (juces, bytes);
+        ASSERT_NE (reader, nullptr);
+        ASSERT_NE (reference, nullptr);
+        EXPECT_EQ (reader->numChannels, file.channels);
+        EXPECT_EQ (reader->sampleRate, file.sampleRate);
+        EXPECT_EQ (reference->numChannels, file.channels);
+        EXPECT_EQ (reference->sampleRate, file.sampleRate);
+
+        // Whole frames, the VBR header frame not among them and the delays kept in, as the
+        // framework's reader counts them; it counts 1,152 samples for an MPEG-2 frame of 576.
+        const auto length = static_cast<int> (reader->lengthInSamples);
+        EXPECT_EQ (length % file.samplesPerFrame, 0);
+        EXPECT_EQ (reference->lengthInSamples, juce::int64 { length } * 1152 / file.samplesPerFrame);
+
+        const auto ourSamples = readFloats (*reader, 0, length + 2000);
+        const auto juceSamples = readFloats (*reference, 0, length + 2000);
+        ASSERT_TRUE (ourSamples.succeeded);
+        EXPECT_GT (ourSamples.samples.getMagnitude (0, length), 0.1f);
+
+        // Sample for sample at the same positions up to the decoders' rounding; the last frame,
+        // which the encoder pads, is decoded a little differently by the two.
+        const auto lastFrame = length - file.samplesPerFrame;
+        EXPECT_LE (largestDifference (ourSamples.samples, juceSamples.samples, 0, lastFrame), 2.0e-6f);
+        EXPECT_LE (largestDifference (ourSamples.samples, juceSamples.samples, lastFrame, length), 1.0e-2f);
+        // What the framework's reader gave past our length is silence, as ours is.
+        EXPECT_EQ (largestDifference (ourSamples.samples, juceSamples.samples, length, length + 2000), 0.0f);
+
+        // The opening function reads the file as MP3 with the same samples.
+        const auto opened = openInputFile (formats, fixture (file.name));
+        ASSERT_NE (opened.reader, nullptr) << opened.refusal;
+        EXPECT_EQ (opened.reader->getFormatName(), "MP3 file");
+        EXPECT_EQ (opened.reader->lengthInSamples, length);
+        EXPECT_EQ (largestDifference (readFloats (*opened.reader, 0, length).samples, ourSamples.samples, 0, length), 0.0f);
+    }
+}
+
+TEST (Mp3InputReader, ReadsAnywhereGiveTheSamplesOfReadingThrough)
+{
+    struct Stream
+    {
+        juce::String what;
+        juce::MemoryBlock bytes;
+    };
+
+    std::vector<Stream> streams;
+
+    for (const auto& file : fixtures)
+        streams.push_back ({ file.name, loadFixture (file.name) });
+
+    // Long enough for seeks that land far from the start: a stream without a VBR header
+    // repeated back to back.
+    juce::MemoryBlock repeated;
+
+    for (int i = 0; i < 4; ++i)
+        repeated.append (streams[2].bytes.getData(), streams[2].bytes.getSize());
+
+    streams.push_back ({ "four copies of the 48 kHz stream", repeated });
+
+    for (const auto& stream : streams)
+    {
+        SCOPED_TRACE (stream.what);
+        Mp3InputFormat format;
+        const auto sequential = openWith (format, stream.bytes);
+        const auto jumping = openWith (format, stream.bytes);
+        ASSERT_NE (sequential, nullptr);
+        ASSERT_NE (jumping, nullptr);
+        const auto length = sequential->lengthInSamples;
+        const auto all = readSequentially (*sequential);
+
+        // Backwards, forwards, across frames, into and past the end and before the start.
+        juce::Random random (7);
+
+        for (int i = 0; i < 80; ++i)
+        {
+            const auto start = static_cast<juce::int64> (random.nextInt (static_cast<int> (length) + 1000)) - 500;
+            const auto count = 1 + random.nextInt (3000);
+            SCOPED_TRACE (juce::String (count) + " samples from " + juce::String (start));
+            const auto read = readFloats (*jumping, start, count);
+            ASSERT_TRUE (read.succeeded);
+
+            for (int c = 0; c < read.samples.getNumChannels(); ++c)
+                for (int n = 0; n < count; ++n)
+                {
+                    const auto position = start + n;
+                    const auto expected = position >= 0 && position < length ? all.getSample (c, static_cast<int> (position)) : 0.0f;
+
+                    if (! (std::abs (read.samples.getSample (c, n) - expected) <= seekRounding))
+                        FAIL() << "channel " << c << " at " << position << ": " << read.samples.getSample (c, n)
+                               << " read, " << expected << " when reading through";
+                }
+        }
+    }
+}
+
+TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
+{
+    const auto stereo = loadFixture ("vbr-stereo-44100.mp3");
+    const auto mono = loadFixture ("cbr-mono-44100.mp3");
+    const auto otherLayout = loadFixture ("cbr-stereo-48000-no-header.mp3");
+    const auto size = static_cast<int> (stereo.getSize());
+
+    const auto slice = [] (const juce::MemoryBlock& bytes, int start, int end)
+    {
+        return juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + start, static_cast<size_t> (end - start));
+    };
+    const auto joined = [] (juce::MemoryBlock first, const juce::MemoryBlock& second)
+    {
+        first.append (second.getData(), second.getSize());
+        return first;
+    };
+    const auto junk = [] (int count)
+    {
+        juce::MemoryBlock bytes (static_cast<size_t> (count));
+        juce::Random random (3);
+
+        for (int i = 0; i < count; ++i)
+            bytes[i] = static_cast<char> (random.nextInt (256));
+
+        return bytes;
+    };
+    const auto zeros = [] (int count)
+    {
+        juce::MemoryBlock bytes (static_cast<size_t> (count), true);
+        return bytes;
+    };
+    auto overwritten = stereo;
+    overwritten.copyFrom (junk (1500).getData(), size / 2, 1500);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        // The file whose decode the damaged one starts with, and up to which sample it must
+        // match it (0: nothing is checked against it).
+        const juce::MemoryBlock* original;
+        int matchesUntil;
+        // From here on the reads are silence (-1: not checked).
+        int silentFrom;
+    };
+
+    const Case cases[] = {
+        { "cut at 60 %", slice (stereo, 0, size * 6 / 10), &stereo, 6000, -1 },
+        { "cut inside the fourth frame's header", slice (stereo, 0, 1462), &stereo, 0, -1 },
+        { "1,500 bytes of junk over the middle", overwritten, &stereo, 5000, -1 },
+        { "20,000 bytes of junk inserted in the middle",
+          joined (joined (slice (stereo, 0, size / 2), junk (20000)), slice (stereo, size / 2, size)), &stereo, 5000, -1 },
+        { "a whole file, then a megabyte of junk", joined (stereo, junk (1 << 20)), &stereo, 13000, -1 },
+        { "a whole file, then 16 MB of zeros", joined (stereo, zeros (16 << 20)), &stereo, 13000, -1 },
+        { "a mono 44.1 kHz stream, then a stereo 48 kHz one", joined (mono, otherLayout), &mono, 13800, 14976 },
+    };
+
+    // The VBR header frame and part of the first audio frame: no audio to read.
+    {
+        Mp3InputFormat format;
+        EXPECT_EQ (openWith (format, slice (stereo, 0, 600)), nullptr);
+    }
+
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.what);
+        Mp3InputFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        juce::AudioBuffer<float> samples;
+        bool readsSucceeded = false;
+
+        // Junk is searched only so far: opening and reading end quickly whatever follows.
+        const auto finished = testing_support::finishesWithin (20000, [&]
+        {
+            reader = openWith (format, test.bytes);
+
+            if (reader == nullptr)
+                return;
+
+            const auto count = static_cast<int> (reader->lengthInSamples) + 3000;
+            auto read = readFloats (*reader, 0, count);
+            readsSucceeded = read.succeeded && readFloats (*reader, count / 3, 2000).succeeded;
+            samples = std::move (read.samples);
+        });
+        ASSERT_TRUE (finished);
+
+        const auto original = openWith (format, *test.original);
+        ASSERT_NE (original, nullptr);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->numChannels, original->numChannels);
+        EXPECT_EQ (reader->sampleRate, original->sampleRate);
+        EXPECT_LE (reader->lengthInSamples, Mp3InputFormat::longestLength (static_cast<juce::int64> (test.bytes.getSize())));
+        EXPECT_TRUE (readsSucceeded);
+
+        for (int c = 0; c < samples.getNumChannels(); ++c)
+            for (int i = 0; i < samples.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (samples.getSample (c, i)) && std::abs (samples.getSample (c, i)) <= 4.0f)
+                    << "channel " << c << " at " << i << ": " << samples.getSample (c, i);
+
+        if (test.matchesUntil > 0)
+        {
+            const auto expected = readFloats (*original, 0, test.matchesUntil);
+            EXPECT_LE (largestDifference (samples, expected.samples, 0, test.matchesUntil), seekRounding);
+        }
+
+        if (test.silentFrom >= 0)
+        {
+            ASSERT_LE (test.silentFrom, samples.getNumSamples());
+            EXPECT_EQ (samples.getMagnitude (test.silentFrom, samples.getNumSamples() - test.silentFrom), 0.0f);
+            EXPECT_GT (samples.getMagnitude (0, test.silentFrom), 0.1f);
+        }
+    }
+}
