@@ -131,7 +131,7 @@ extraction_testing::Request onLoadRequest (double sampleRate)
 // gives with those tables, sample for sample, with every envelope stage off or on.
 TEST (ExtractorReferencePipeline, TheFirstExtractionWithTheDefaultEnvelopesReadsTheRequestedTables)
 {
-    for (const double fileRate : { 44100.0, 48000.0, 96000.0 })
+    for (const double fileRate : { 44100.0, 48000.0, 96000.0, 22050.0, 11025.0 })
     {
         for (const bool everyStage : { false, true })
         {
