@@ -187,3 +187,46 @@ TEST (ExtractorReferencePipeline, TableLengthsLeftByEarlierResultsDoNotChangeThe
         EXPECT_TRUE (sameSamples (outcomes.resampledResult, first.resampledResult)) << "resampled result";
     }
 }
+
+// Breakpoints past every length the request fixes (a state of a longer result, or tables the
+// editor never shortened) move to the end of the engine's own copies, the same way whatever
+// the tables' length: the kick is the straightforward pipeline's with the breakpoints so moved.
+TEST (ExtractorReferencePipeline, BreakpointsPastTheFixedLengthsMoveToTheirEnd)
+{
+    const double fileRate = 44100.0;
+    testing_support::TemporaryFolder folder;
+    const auto file = extraction_testing::writeKickFile (folder, "kick.wav", fileRate, 2, true, 0.01, 1.2);
+
+    const auto level = [] (float decibels) { return static_cast<double> (decibelsToPosition (decibels)); };
+
+    auto request = extraction_testing::Request::defaults (fileRate, 2000, 12000);
+    request.sensitivity.set (200000, 0.0, 1.0, { { 40, 0.5, 0.0 }, { 150000, 0.9, 0.0 } });
+    request.noise.set (200000, 0.0, 1.0, { { 99, 0.2, 0.0 }, { 150000, 1.0, 0.0 } });
+    request.tonal.set (200000, 0.0, 1.0, { { 18, 0.7, 0.0 }, { 150000, 0.0, 0.0 } });
+    request.amplitude.set (200000, 0.0, 1.0, { { 18, level (0.0f), 0.0 }, { 150000, level (-40.0f), 0.0 } });
+
+    Outcomes first;
+    ASSERT_TRUE (extractBoth (file, fileRate, request, reference::TableLengths::fixedByRequest, first));
+    EXPECT_TRUE (sameSamples (first.result, first.expected.result)) << "result";
+    EXPECT_TRUE (sameSamples (first.resampledResult, first.expected.resampledResult)) << "resampled result";
+
+    // The far breakpoints count: at the tables' ends they bend every stage from its start on.
+    Outcomes flat;
+    auto withoutThem = request;
+
+    for (auto* envelope : { &withoutThem.sensitivity, &withoutThem.noise, &withoutThem.tonal, &withoutThem.amplitude })
+        envelope->set (200000, envelope->minValue, envelope->maxValue, { envelope->segments.front() });
+
+    ASSERT_TRUE (extractBoth (file, fileRate, withoutThem, reference::TableLengths::fixedByRequest, flat));
+    EXPECT_FALSE (sameSamples (flat.result, first.result));
+
+    // Tables of another length past the breakpoints give the same kick.
+    auto longer = request;
+
+    for (auto* envelope : { &longer.mix, &longer.sensitivity, &longer.noise, &longer.tonal, &longer.pitch, &longer.amplitude })
+        envelope->set (150001, envelope->minValue, envelope->maxValue, envelope->segments);
+
+    Outcomes outcomes;
+    ASSERT_TRUE (extractBoth (file, fileRate, longer, reference::TableLengths::fixedByRequest, outcomes));
+    EXPECT_TRUE (sameSamples (outcomes.result, first.result)) << "result";
+}
