@@ -17,6 +17,7 @@ public:
     // replaced or switched off must not stay on screen.
     void setText (const juce::String& newText);
     const juce::String& getText() const noexcept { return text; }
+    const juce::Font& getFont() const noexcept { return font; }
 
 private:
     Theme theme;

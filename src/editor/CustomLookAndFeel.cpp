@@ -80,8 +80,13 @@ void CustomLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         return;
 
     g.setColour (label.isEnabled() ? theme->fontDim1Color : theme->fontDim2Color);
-    g.setFont (makeThemeFont());
+    g.setFont (getLabelFont (label));
     g.drawText (label.getText(), label.getLocalBounds().toFloat(), label.getJustificationType(), true);
+}
+
+juce::Font CustomLookAndFeel::getLabelFont (juce::Label&)
+{
+    return makeThemeFont();
 }
 
 void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int, int, int, int, float, float, float,

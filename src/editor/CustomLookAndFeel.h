@@ -27,6 +27,8 @@ public:
                      const juce::Rectangle<float>& body) override;
 
     void drawLabel (juce::Graphics&, juce::Label&) override;
+    // Every label is drawn in the theme's typeface, whatever font it holds itself.
+    juce::Font getLabelFont (juce::Label&) override;
 
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPos, float minSliderPos, float maxSliderPos,

@@ -335,7 +335,9 @@ void DevuvuduzavAudioProcessorEditor::layoutInfoBand (juce::Rectangle<int> band)
     modelLabel.setBounds (firstLine.removeFromLeft (juce::jmin (firstLine.getWidth(), 9 * u)));
     auto secondLine = column.removeFromTop (juce::jmin (column.getHeight(), 2 * u));
     analysisCaptionLabel.setBounds (secondLine.removeFromLeft (juce::jmin (secondLine.getWidth(), 9 * u)));
-    statusLabel.setBounds (secondLine.removeFromLeft (juce::jmin (secondLine.getWidth(), 9 * u)));
+    // The status texts are wider than a 9-unit cell at the theme's font: the status line runs on
+    // past the column into the space left of the toggles' second line, which stays empty.
+    statusLabel.setBounds (secondLine.withWidth (juce::jmax (0, juce::jmin (b.getRight() - secondLine.getX(), 11 * u))));
 
     auto rest = b.reduced (u, 0).withHeight (rowHeight);
     controlsCaptionLabel.setBounds (rest.removeFromLeft (juce::jmin (rest.getWidth(), 9 * u)));

@@ -186,7 +186,21 @@ juce::Path OutputComponent::makeWaveformPath (const juce::AudioBuffer<float>& bu
     const auto mid = static_cast<float> (top + height / 2);
     const float* samples = buffer.getReadPointer (channel);
 
-    path.startNewSubPath (0.0f, mid - samples[visibleStart] * scale);
+    // A path takes finite coordinates only: rows are held within one plot height beyond the
+    // plot on either side, where a line to them still looks as it would unheld, and a NaN
+    // sample is drawn as silence.
+    const auto plotHeight = static_cast<double> (juce::jmax (0, height));
+    const auto lowestRow = static_cast<double> (top) - plotHeight;
+    const auto highestRow = static_cast<double> (top) + 2.0 * plotHeight;
+    const auto held = [mid, lowestRow, highestRow] (auto row)
+    {
+        if (std::isnan (row))
+            return mid;
+
+        return static_cast<float> (juce::jlimit (lowestRow, highestRow, static_cast<double> (row)));
+    };
+
+    path.startNewSubPath (0.0f, held (mid - samples[visibleStart] * scale));
 
     float previousMax = 0.0f, previousMin = 0.0f;
 
@@ -220,8 +234,8 @@ juce::Path OutputComponent::makeWaveformPath (const juce::AudioBuffer<float>& bu
             }
 
             // The later extreme is drawn on the right.
-            const float yMax = mid - max * scale;
-            const float yMin = mid - min * scale;
+            const float yMax = held (mid - max * scale);
+            const float yMin = held (mid - min * scale);
             const auto x = static_cast<float> (j);
 
             if (lastExtremeWasMinimum)
@@ -238,7 +252,7 @@ juce::Path OutputComponent::makeWaveformPath (const juce::AudioBuffer<float>& bu
         else if (max != previousMax || min != previousMin || j == columns - 1)
         {
             const double y = top + height * 0.5 - static_cast<double> (max) * scale;
-            path.lineTo (static_cast<float> (j), static_cast<float> (y));
+            path.lineTo (static_cast<float> (j), held (y));
         }
 
         previousMax = max;

@@ -2,6 +2,7 @@
 
 #include "extraction/BendEnvelope.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -47,6 +48,12 @@ int cutoffBreakpointPosition (int index, int onsetPeak, double sampleRate)
     const auto& breakpoint = cutoffBreakpoints.at (static_cast<size_t> (index));
     // The offsets are stated at 48 kHz and shrink as the rate grows.
     return static_cast<int> (std::floor ((48000.0 / sampleRate) * breakpoint.offset)) + onsetPeak;
+}
+
+int cutoffCurveLength (int onsetPeak, double sampleRate, int regionLength)
+{
+    const auto last = static_cast<int> (cutoffBreakpoints.size()) - 1;
+    return std::max (regionLength, cutoffBreakpointPosition (last, onsetPeak, sampleRate) + 1);
 }
 
 std::vector<double> buildCutoffCurve (int onsetPeak, double sampleRate, bool sensitivityEnabled,

@@ -12,6 +12,10 @@
 std::vector<double> buildCutoffCurve (int onsetPeak, double sampleRate, bool sensitivityEnabled,
                                       const Envelope& sensitivity);
 
+// The length the curve is built over: the analysed region, and at least up to its last
+// breakpoint, so that none of them is moved.
+int cutoffCurveLength (int onsetPeak, double sampleRate, int regionLength);
+
 // Position of the curve's n-th breakpoint (0..10) after the onset peak, at the given rate.
 int cutoffBreakpointPosition (int index, int onsetPeak, double sampleRate);
 

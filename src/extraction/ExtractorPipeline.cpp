@@ -73,6 +73,17 @@ std::vector<double> repeatPerSample (const std::vector<int>& halfPeriods, const 
     return curve;
 }
 
+// Renders the envelope's breakpoints over a table of the given length; those past its end move
+// to its last entry. A stage reads its envelope at a length that the request fixes, so that
+// the kick does not depend on the length a previous result left the tables at.
+void renderOver (Envelope& envelope, int length)
+{
+    envelope.values.resize (static_cast<size_t> (length), 0.0);
+    envelope.clampSegments();
+    envelope.sortSegments();
+    envelope.render();
+}
+
 // Adds a part to the result channel by channel over the shorter of the two lengths.
 void addPart (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& part)
 {
@@ -149,7 +160,8 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
     if (abandoned())
         return;
 
-    // 4. Cutoff curve.
+    // 4. Cutoff curve, over the analysed region and up to its last breakpoint.
+    renderOver (sensitivity, cutoffCurveLength (onsetPosition.peak, sampleRate, analysed.getNumSamples()));
     const auto cutoffCurve = buildCutoffCurve (onsetPosition.peak, sampleRate, sensitivityEnabled, sensitivity);
 
     // 5. Filtered region, and the mono selection of stage 6 filtered alongside it: both follow
@@ -246,9 +258,16 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
     if (abandoned())
         return;
 
-    // 12. Residual parts.
+    // 12. Residual parts, their envelopes over the result's length (stage 13 lengthens a short
+    // result to the minimum).
+    const int minimumLength = static_cast<int> (sampleRate * 180.0 / 1000.0);
+    const int resultLength = juce::jmax (output.getNumSamples(), minimumLength);
+
     if (noiseEnabled || tonalEnabled)
     {
+        renderOver (noise, resultLength);
+        renderOver (tonal, resultLength);
+
         // The residual and the parts live in the engine's working memory.
         auto& residual = residualBuffer;
         const int residualLength = juce::jmin (output.getNumSamples(), analysed.getNumSamples());
@@ -277,7 +296,7 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
 
     // 13. Shaping and level.
     fadeInBeforeOnset (output, onset);
-    extendWithSilence (output, static_cast<int> (sampleRate * 180.0 / 1000.0));
+    extendWithSilence (output, minimumLength);
 
     if (output.getMagnitude (0, output.getNumSamples()) > 1.0f)
     {
@@ -287,6 +306,7 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
 
     if (amplitudeEnabled)
     {
+        renderOver (amplitude, resultLength);
         const auto curve = smoothAmplitudeEnvelope (amplitude.values,
                                                     amplitudeTimeConstant (onset, sampleRate),
                                                     sampleRate);

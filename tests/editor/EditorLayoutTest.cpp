@@ -38,7 +38,7 @@ TEST_F (EditorLayout, DefaultSizeWithAnInputPlacesTheMainControlsOnTheGrid)
         { "modelCaptionLabel", { &e.modelCaptionLabel, Bounds (18, 194, 81, 18) } },
         { "modelLabel", { &e.modelLabel, Bounds (99, 194, 81, 18) } },
         { "analysisCaptionLabel", { &e.analysisCaptionLabel, Bounds (18, 212, 81, 18) } },
-        { "statusLabel", { &e.statusLabel, Bounds (99, 212, 81, 18) } },
+        { "statusLabel", { &e.statusLabel, Bounds (99, 212, 99, 18) } },
         { "controlsCaptionLabel", { &e.controlsCaptionLabel, Bounds (189, 194, 81, 18) } },
         { "sensitivityToggle", { &e.sensitivityToggle, Bounds (270, 194, 81, 18) } },
         { "recoverToggle", { &e.recoverToggle, Bounds (351, 194, 81, 18) } },
@@ -242,4 +242,55 @@ TEST_F (EditorLayout, DebugOverlaysDrawTheGridAndTheChildBounds)
     EXPECT_GT (outlines.getPixelAt (fileButton.getCentreX(), fileButton.getY()).getRed(), 0);
     EXPECT_EQ (outlines.getPixelAt (fileButton.getCentreX(), fileButton.getY()).getGreen(), 0);
     EXPECT_EQ (outlines.getPixelAt (fileButton.getCentreX(), fileButton.getCentreY()).getRed(), 0);
+}
+
+namespace
+{
+// Whether the text fits the width in the font whole: as wide as it measures, and not cut short
+// with an ellipsis when laid out in that width.
+::testing::AssertionResult fitsWhole (const juce::String& text, const juce::Font& font, int width)
+{
+    const auto measured = font.getStringWidthFloat (text);
+
+    juce::GlyphArrangement whole, curtailed;
+    whole.addLineOfText (font, text, 0.0f, 0.0f);
+    curtailed.addCurtailedLineOfText (font, text, 0.0f, 0.0f, static_cast<float> (width), true);
+
+    if (measured > static_cast<float> (width) || curtailed.getNumGlyphs() != whole.getNumGlyphs())
+        return ::testing::AssertionFailure() << "\"" << text << "\" measures " << measured << " px, the label is "
+                                             << width << " px wide";
+
+    return ::testing::AssertionSuccess();
+}
+}
+
+// Every text of the status line, drawn in the font the label is drawn with, and every failure
+// reason in the alert label's font, fits its label whole at the default and the smallest size.
+TEST_F (EditorLayout, StatusTextsAndFailureReasonsShowWhole)
+{
+    openWithInput();
+
+    const juce::String statusTexts[] = { "waiting for input", "in progress", "finished", "failed" };
+    const juce::String failureReasons[] = { "the selected area is too short",
+                                            "not enough information to generate kick drum", "extraction failed" };
+
+    for (const auto& [width, height] : { std::pair { 990, 504 }, std::pair { 693, 414 } })
+    {
+        SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
+        editor->setSize (width, height);
+        ASSERT_EQ (editor->getWidth(), width);
+
+        auto& status = editor->statusLabel;
+        const auto statusFont = status.getLookAndFeel().getLabelFont (status);
+
+        for (const auto& text : statusTexts)
+            EXPECT_TRUE (fitsWhole (text, statusFont, status.getWidth()));
+
+        for (const auto& text : failureReasons)
+            EXPECT_TRUE (fitsWhole (text, editor->alertLabel.getFont(), editor->alertLabel.getWidth()));
+
+        // The status line stays clear of the toggles beside it.
+        for (const juce::Component* toggle : { static_cast<juce::Component*> (&editor->noiseToggle), static_cast<juce::Component*> (&editor->sensitivityToggle) })
+            EXPECT_FALSE (status.getBounds().intersects (toggle->getBounds()));
+    }
 }

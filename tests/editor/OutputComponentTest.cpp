@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 using paint_test::argbAt;
@@ -469,6 +472,91 @@ TEST (OutputComponentWaveform, ColumnsPastTheBufferAndNarrowViewsDrawNothingMore
     // Four pixels or less: no columns, the start point alone.
     for (int width : { 4, 3, 0 })
         EXPECT_EQ (pointsOf (OutputComponent::makeWaveformPath (buffer, 0, 0, 40, 0, width, 104)).size(), 1u) << width;
+}
+
+// Huge and non-finite samples (a float file holding values near the largest float) give a path
+// of finite coordinates only: a huge or infinite value is held a plot height beyond the plot on
+// its own side, a NaN is drawn as silence, and the values in range keep their rows.
+TEST (OutputComponentWaveform, HugeAndNonFiniteSamplesGiveFiniteRowsNearThePlot)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float largest = std::numeric_limits<float>::max();
+
+    struct Case
+    {
+        const char* name;
+        int visibleWidth; // over 20 columns: 10 draws points, 100 draws column extremes
+        std::initializer_list<float> samples;
+    };
+
+    const Case cases[] = {
+        { "near the largest float", 100, { 3.4e38f, 0.5f, -3.4e38f, largest, -largest } },
+        { "infinities", 100, { infinity, -infinity, 0.25f, -infinity, infinity } },
+        { "NaN", 100, { nan, 0.5f, nan, -0.5f, nan } },
+        { "one sample per column or less", 10, { 3.4e38f, -3.4e38f, infinity, 0.5f, -infinity, nan, largest } },
+        { "a NaN first", 10, { nan, 3.4e38f } },
+    };
+
+    const int top = 10, height = 104;
+    const float mid = 10.0f + 52.0f, scale = 50.0f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // Each sample repeated over a whole column, so that every value shows as a column's extreme.
+        const int perSample = c.visibleWidth / 20 + 1;
+        juce::AudioBuffer<float> buffer (1, static_cast<int> (c.samples.size()) * perSample);
+        int i = 0;
+
+        for (const float sample : c.samples)
+            for (int k = 0; k < perSample; ++k)
+                buffer.setSample (0, i++, sample);
+
+        const auto points = pointsOf (OutputComponent::makeWaveformPath (buffer, 0, 0, c.visibleWidth, top, 24, height));
+        ASSERT_GT (points.size(), 1u);
+
+        bool above = false, below = false;
+
+        for (const auto& point : points)
+        {
+            ASSERT_TRUE (std::isfinite (point.x) && std::isfinite (point.y)) << point.x << ", " << point.y;
+            EXPECT_GE (point.y, static_cast<float> (top - height));
+            EXPECT_LE (point.y, static_cast<float> (top + 2 * height));
+            above = above || point.y == static_cast<float> (top - height);
+            below = below || point.y == static_cast<float> (top + 2 * height);
+        }
+
+        bool hasPositive = false, hasNegative = false;
+
+        for (const float sample : c.samples)
+        {
+            hasPositive = hasPositive || sample > 1.0f;
+            hasNegative = hasNegative || sample < -1.0f;
+        }
+
+        EXPECT_EQ (above, hasPositive);
+        EXPECT_EQ (below, hasNegative);
+
+        // A value in range keeps its row, and a NaN lies on the middle row.
+        const auto hasRow = [&points] (float row)
+        {
+            return std::any_of (points.begin(), points.end(), [row] (const auto& p) { return p.y == row; });
+        };
+
+        for (const float sample : c.samples)
+        {
+            if (std::isnan (sample))
+            {
+                EXPECT_TRUE (hasRow (mid));
+            }
+            else if (std::abs (sample) <= 1.0f)
+            {
+                EXPECT_TRUE (hasRow (mid - sample * scale)) << sample;
+            }
+        }
+    }
 }
 
 //==============================================================================

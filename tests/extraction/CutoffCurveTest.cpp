@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -86,6 +87,36 @@ TEST (CutoffCurve, TakesTheSensitivityTablesLength)
     const auto shortCurve = buildCutoffCurve (0, 44100.0, false, flatSensitivity (100, 0.5));
     ASSERT_EQ (shortCurve.size(), 100u);
     EXPECT_NEAR (shortCurve.back(), 50.0, 1e-9);
+}
+
+TEST (CutoffCurve, ItsLengthCoversTheRegionAndReachesTheLastBreakpoint)
+{
+    struct Case
+    {
+        double sampleRate;
+        int onsetPeak, regionLength, length;
+    };
+
+    const Case cases[] = {
+        { 44100.0, 100, 6615, 100 + 26548 + 1 },  // a short selection: the last breakpoint decides
+        { 44100.0, 100, 66150, 66150 },           // the longest selection reaches past it
+        { 96000.0, 3000, 14400, 3000 + 12195 + 1 },
+        { 1000.0, 0, 1600, 48 * 24391 + 1 },      // the lowest input rate stretches the offsets most
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.sampleRate) + " Hz, region " + std::to_string (c.regionLength));
+        const int length = cutoffCurveLength (c.onsetPeak, c.sampleRate, c.regionLength);
+        EXPECT_EQ (length, c.length);
+
+        // Over that length no breakpoint is moved: the curve falls to 50 Hz only at the last one.
+        const auto curve = buildCutoffCurve (c.onsetPeak, c.sampleRate, false, flatSensitivity (length, 0.5));
+        const auto last = static_cast<size_t> (cutoffBreakpointPosition (10, c.onsetPeak, c.sampleRate));
+        ASSERT_LT (last, curve.size());
+        EXPECT_NEAR (curve[last], 50.0, 1e-9);
+        EXPECT_GT (curve[last - 1], 50.0);
+    }
 }
 
 TEST (CutoffCurve, SensitivityBendsTheCurveOnTheLogarithmicScale)

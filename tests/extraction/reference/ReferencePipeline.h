@@ -40,6 +40,24 @@ struct Extraction
     juce::AudioBuffer<float> analysedRegion, result, resampledResult;
 };
 
+// The lengths the envelopes' tables are read at: each rendered again over a length that the
+// request fixes (the cutoff curve over the analysed region and up to its last breakpoint, the
+// residual and amplitude envelopes over the result), or at the lengths the request holds them,
+// which makes the kick depend on the table lengths a previous result left.
+enum class TableLengths
+{
+    fixedByRequest,
+    asRequested
+};
+
+// The envelope's breakpoints rendered over a table of the given length.
+inline Envelope renderedOver (const Envelope& envelope, int length)
+{
+    Envelope copy;
+    copy.set (length, envelope.minValue, envelope.maxValue, envelope.segments);
+    return copy;
+}
+
 // The windowed-peak limiter as a vector of peaks, a vector of gains and a smoothing pass.
 inline std::vector<double> limiter (const std::vector<double>& input, double sampleRate, int windowLength, int hopLength)
 {
@@ -297,7 +315,8 @@ inline juce::AudioBuffer<float> meanOfChannels (const juce::AudioBuffer<float>& 
 
 // The cutoff curve from its breakpoints at 48 kHz after the onset peak, bent by the
 // sensitivity, on the logarithmic scale from 50 Hz to 20 kHz.
-inline std::vector<double> cutoffCurve (int onsetPeak, double sampleRate, bool sensitivityEnabled, const Envelope& sensitivity)
+inline std::vector<double> cutoffCurve (int onsetPeak, double sampleRate, bool sensitivityEnabled, const Envelope& requested,
+                                        int regionLength, TableLengths lengths)
 {
     const double frequencies[] = { 10056.177895258807, 4154.535333939073, 3644.5744707217254, 1197.3027742752415,
                                    1121.4145191809982, 891.7309192057985, 356.5368537315031, 302.69823764805903,
@@ -306,6 +325,11 @@ inline std::vector<double> cutoffCurve (int onsetPeak, double sampleRate, bool s
 
     for (int i = 0; i < 11; ++i)
         segments.push_back ({ cutoffBreakpointPosition (i, onsetPeak, sampleRate), frequencyToCutoffPosition (frequencies[i]), 0.0 });
+
+    const int lastBreakpoint = cutoffBreakpointPosition (10, onsetPeak, sampleRate);
+    const auto sensitivity = lengths == TableLengths::asRequested
+                                 ? requested
+                                 : renderedOver (requested, std::max (regionLength, lastBreakpoint + 1));
 
     Envelope curve;
     curve.set (sensitivity.getLength(), 0.0, 1.0, segments);
@@ -322,8 +346,9 @@ inline std::vector<double> cutoffCurve (int onsetPeak, double sampleRate, bool s
 // The extraction of the region read, with start and end counted from its first sample.
 inline Extraction extractKick (const juce::AudioBuffer<float>& region, double sampleRate, double hostRate, int start, int end,
                                bool smoothRelease, bool stereo, bool mixEnabled, Envelope mix, bool sensitivityEnabled,
-                               const Envelope& sensitivity, bool noiseEnabled, const Envelope& noise, bool tonalEnabled,
-                               const Envelope& tonal, bool amplitudeEnabled, const Envelope& amplitude, double gainDecibels)
+                               const Envelope& sensitivity, bool noiseEnabled, const Envelope& noiseRequested, bool tonalEnabled,
+                               const Envelope& tonalRequested, bool amplitudeEnabled, const Envelope& amplitude, double gainDecibels,
+                               TableLengths lengths = TableLengths::fixedByRequest)
 {
     Extraction extraction;
     Extractor stages; // for the stages that read the file's rate
@@ -360,7 +385,8 @@ inline Extraction extractKick (const juce::AudioBuffer<float>& region, double sa
     const int onset = onsetPosition.onset;
 
     // 4, 5. Cutoff curve and the filtered region.
-    const auto cutoff = cutoffCurve (onsetPosition.peak, sampleRate, sensitivityEnabled, sensitivity);
+    const auto cutoff = cutoffCurve (onsetPosition.peak, sampleRate, sensitivityEnabled, sensitivity, analysed.getNumSamples(),
+                                     lengths);
     juce::AudioBuffer<float> filtered;
     repeatedLowPass (sampleRate, analysed, filtered, cutoff);
 
@@ -469,8 +495,16 @@ inline Extraction extractKick (const juce::AudioBuffer<float>& region, double sa
     }
 
     // 12. Residual parts.
+    const int resultLength = std::max (output.getNumSamples(), static_cast<int> (sampleRate * 180.0 / 1000.0));
+    const auto atResultLength = [&] (const Envelope& envelope)
+    {
+        return lengths == TableLengths::asRequested ? envelope : renderedOver (envelope, resultLength);
+    };
+
     if (noiseEnabled || tonalEnabled)
     {
+        const auto noise = atResultLength (noiseRequested);
+        const auto tonal = atResultLength (tonalRequested);
         juce::AudioBuffer<float> residual, noisePart, tonalPart;
         subtractBuffers (stereo ? analysed : meanOfChannels (analysed), output, residual,
                          std::min (output.getNumSamples(), analysed.getNumSamples()));
@@ -505,7 +539,7 @@ inline Extraction extractKick (const juce::AudioBuffer<float>& region, double sa
     }
 
     if (amplitudeEnabled)
-        applyEnvelope (output, smoothAmplitude (amplitude.values, onset, sampleRate), amplitudeGainCurve);
+        applyEnvelope (output, smoothAmplitude (atResultLength (amplitude).values, onset, sampleRate), amplitudeGainCurve);
 
     applyOutputGain (output, gainDecibels);
 

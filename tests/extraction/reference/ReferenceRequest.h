@@ -50,12 +50,13 @@ inline Envelope stored (const Envelope& envelope)
     return copy;
 }
 
-inline Extraction extractKick (const RequestRegion& read, double hostRate, const extraction_testing::Request& request)
+inline Extraction extractKick (const RequestRegion& read, double hostRate, const extraction_testing::Request& request,
+                               TableLengths lengths = TableLengths::fixedByRequest)
 {
     return extractKick (read.samples, read.sampleRate, hostRate, read.region.start, read.region.end,
                         request.smoothRelease, request.stereo, request.mixEnabled, stored (request.mix),
                         request.sensitivityEnabled, stored (request.sensitivity), request.noiseEnabled,
                         stored (request.noise), request.tonalEnabled, stored (request.tonal), request.amplitudeEnabled,
-                        stored (request.amplitude), request.gainDecibels);
+                        stored (request.amplitude), request.gainDecibels, lengths);
 }
 }
