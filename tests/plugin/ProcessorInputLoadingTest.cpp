@@ -549,6 +549,7 @@ TEST (ProcessorCraftedInputFiles, ARefusedFileKeepsThePreviousInputAndTheOthersA
         if (crafted.refusal.isNotEmpty())
         {
             EXPECT_FALSE (loaded->load());
+            EXPECT_EQ (processor->inputRefusal, crafted.refusal);
             before.expectUnchangedIn (*processor);
             continue;
         }
