@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace
 {
@@ -199,26 +200,53 @@ TEST (InputContainer, RecognitionReadsOnlyTheFirstBytesWhateverTheStreamsSize)
     }
 }
 
-TEST (InputContainer, MpegFramesAreReadOnlyWhenThreeFollowEachOther)
+TEST (InputContainer, EncodedMp3FilesCutToTwoFramesAreRefusedAndToThreeOpen)
 {
     juce::AudioFormatManager formats;
     registerInputFormats (formats);
 
-    for (int frames = 1; frames <= 4; ++frames)
+    // Encoded by an MP3 encoder: MPEG-2 Layer III without a tag, and a VBR stream behind an
+    // ID3v2 tag whose first frame carries the Xing header.
+    for (const auto* name : { "mp3-cbr-stereo.mp3", "mp3-vbr-id3-mono.mp3" })
     {
-        SCOPED_TRACE (juce::String (frames) + " frames");
-        const auto opened = openInputStream (formats, std::make_unique<juce::MemoryInputStream> (testing_support::makeMp3 (frames), true));
+        SCOPED_TRACE (name);
+        juce::MemoryBlock whole;
+        ASSERT_TRUE (juce::File (ZAZIROVIR_FILE_CORPUS).getChildFile (name).loadFileAsData (whole));
+        const auto* data = static_cast<const juce::uint8*> (whole.getData());
 
-        if (frames < 3)
+        // The frames start after the tag, if any: its size is syncsafe, 7 bits a byte.
+        size_t position = 0;
+
+        if (std::memcmp (data, "ID3", 3) == 0)
+            position = 10 + ((size_t (data[6]) << 21) | (size_t (data[7]) << 14) | (size_t (data[8]) << 7) | data[9]);
+
+        std::vector<size_t> frameEnds;
+
+        while (frameEnds.size() < 3 && position + 4 <= whole.getSize())
         {
-            EXPECT_EQ (opened.reader, nullptr);
-            EXPECT_EQ (opened.refusal, unreadableInputRefusal);
-            continue;
+            const auto length = mpegAudioFrameBytes (data + position);
+            ASSERT_GT (length, 0) << "no frame at " << position;
+            position += static_cast<size_t> (length);
+            frameEnds.push_back (position);
         }
 
-        ASSERT_NE (opened.reader, nullptr) << opened.refusal;
-        EXPECT_EQ (opened.reader->getFormatName(), "MP3 file");
-        EXPECT_EQ (opened.reader->numChannels, 1u);
-        EXPECT_EQ (opened.reader->sampleRate, 44100.0);
+        ASSERT_EQ (frameEnds.size(), 3u);
+
+        for (size_t frames = 1; frames <= 3; ++frames)
+        {
+            SCOPED_TRACE (juce::String (frames) + " frames");
+            const auto cut = frameEnds[frames - 1];
+            const auto opened = openInputStream (formats, std::make_unique<juce::MemoryInputStream> (data, cut, true));
+
+            if (frames < 3)
+            {
+                EXPECT_EQ (opened.reader, nullptr);
+                EXPECT_EQ (opened.refusal, unreadableInputRefusal);
+                continue;
+            }
+
+            ASSERT_NE (opened.reader, nullptr) << opened.refusal;
+            EXPECT_EQ (opened.reader->getFormatName(), "MP3 file");
+        }
     }
 }
