@@ -4,6 +4,8 @@
 
 #include <memory>
 
+// The base of the formats that input files are read with, and what opening an input gives.
+
 // What opening an input gave.
 struct OpenedInputFile
 {
