@@ -88,36 +88,40 @@ FileFuzzTarget::FileFuzzTarget()
 
 juce::String FileFuzzTarget::apply (const std::uint8_t* data, std::size_t size)
 {
-    // The extension only decides which format tries first; a format that opened the bytes
-    // once opens them the same way again, so its reader is checked once.
-    juce::StringArray checkedFormats;
+    juce::MemoryInputStream bytes (data, size, false);
+    const auto container = recogniseInputContainer (bytes);
 
-    for (const auto* extension : { ".wav", ".aiff", ".flac", ".ogg", ".mp3", "" })
+    if (bytes.getPosition() != 0)
+        return "recognising the container moved the stream";
+
+    auto opened = openInputStream (formatManager, std::make_unique<juce::MemoryInputStream> (data, size, false));
+
+    // Bytes that no container we read recognises never reach a reader.
+    if (container == InputContainer::unknown || container == InputContainer::unreadAudio)
     {
-        auto opened = openInputStream (formatManager, std::make_unique<juce::MemoryInputStream> (data, size, false),
-                                       extension);
+        const juce::String expected (container == InputContainer::unknown ? unreadableInputRefusal
+                                                                          : unsupportedEncodingRefusal);
 
-        if (opened.reader == nullptr)
-        {
-            if (opened.refusal.isEmpty())
-                return juce::String ("refused without a reason as \"") + extension + "\"";
+        if (opened.reader != nullptr)
+            return "bytes of no container we read opened as " + opened.reader->getFormatName();
 
-            continue;
-        }
+        if (opened.refusal != expected)
+            return "bytes of no container we read refused with \"" + opened.refusal + "\"";
 
-        if (opened.refusal.isNotEmpty())
-            return juce::String ("opened with a refusal as \"") + extension + "\"";
-
-        if (checkedFormats.contains (opened.reader->getFormatName()))
-            continue;
-
-        checkedFormats.add (opened.reader->getFormatName());
-        const auto problem = checkReader (*opened.reader, findExtension (formatManager, *opened.reader), size, scratch);
-
-        if (problem.isNotEmpty())
-            return opened.reader->getFormatName() + " as \"" + extension + "\": " + problem;
+        return {};
     }
 
-    return {};
+    if (opened.reader == nullptr)
+        return opened.refusal.isEmpty() ? juce::String ("refused without a reason") : juce::String();
+
+    if (opened.refusal.isNotEmpty())
+        return "opened with a refusal";
+
+    // Only the recognised container's format reads the bytes.
+    if (opened.reader->getFormatName() != getInputFormatName (container))
+        return "recognised as " + getInputFormatName (container) + ", opened as " + opened.reader->getFormatName();
+
+    const auto problem = checkReader (*opened.reader, findExtension (formatManager, *opened.reader), size, scratch);
+    return problem.isEmpty() ? problem : opened.reader->getFormatName() + ": " + problem;
 }
 }

@@ -19,14 +19,15 @@ double mostSamplesPerByte (const juce::String& extension);
 juce::String checkReader (juce::AudioFormatReader& reader, const juce::String& extension, std::size_t inputBytes,
                           juce::AudioBuffer<float>& scratch);
 
-// Where a fuzzing run sends its inputs: each is opened as an input file once with each
-// format's extension, and every reader it yields is checked.
+// Where a fuzzing run sends its inputs: each is opened as an input file, which must be refused
+// when its first bytes are of no container we read and must otherwise open with the format
+// of its container or be refused with a reason; the reader it yields is checked.
 class FileFuzzTarget
 {
 public:
     FileFuzzTarget();
 
-    // Returns what went wrong, naming the extension, or an empty string.
+    // Returns what went wrong, or an empty string.
     juce::String apply (const std::uint8_t* data, std::size_t size);
 
 private:

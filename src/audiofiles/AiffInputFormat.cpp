@@ -1,5 +1,6 @@
 #include "audiofiles/AiffInputFormat.h"
 
+#include "audiofiles/ChunkHeaderReader.h"
 #include "audiofiles/ContainerFields.h"
 
 namespace
@@ -18,10 +19,14 @@ juce::uint32 wholeRate (const juce::uint8* extended) noexcept
     return static_cast<juce::uint32> (mantissa >> (63 - (exponent - bias)));
 }
 
-// A COMM chunk's fields, or nothing when they make no sense. The frame count is that of the
-// header; the caller bounds it by the sound data.
-std::optional<PcmInputReader::Layout> readCommonChunk (juce::InputStream& stream, juce::int64 body, juce::uint32 size)
+// A COMM chunk's fields; or nothing, with the refusal that applies: a compression type we do
+// not read (A-law, µ-law, 64-bit floats, little-endian "23ni", ...) or fields that make no
+// sense. The frame count is that of the header; the caller bounds it by the sound data.
+std::optional<PcmInputReader::Layout> readCommonChunk (juce::InputStream& stream, juce::int64 body, juce::uint32 size,
+                                                       juce::String& refusal)
 {
+    refusal = unreadableInputRefusal;
+
     // 18 bytes of AIFF, then AIFF-C's compression type. Without one it is big-endian PCM.
     if (size < 18 || (size > 18 && size < 22))
         return {};
@@ -48,15 +53,23 @@ std::optional<PcmInputReader::Layout> readCommonChunk (juce::InputStream& stream
         else if (container_fields::hasId (type, "fl32") || container_fields::hasId (type, "FL32"))
             layout.encoding = PcmInputReader::Encoding::floatingPoint;
         else if (! container_fields::hasId (type, "NONE") && ! container_fields::hasId (type, "twos"))
+        {
+            refusal = unsupportedEncodingRefusal;
             return {};
+        }
     }
 
-    if (layout.numChannels == 0 || layout.sampleRate <= 0.0 || layout.bitsPerSample == 0 || layout.bitsPerSample > 32)
+    if (layout.numChannels == 0 || layout.sampleRate <= 0.0 || layout.bitsPerSample == 0)
         return {};
 
-    if (layout.encoding == PcmInputReader::Encoding::floatingPoint && layout.bitsPerSample != 32)
+    if (layout.bitsPerSample > 32
+        || (layout.encoding == PcmInputReader::Encoding::floatingPoint && layout.bitsPerSample != 32))
+    {
+        refusal = unsupportedEncodingRefusal;
         return {};
+    }
 
+    refusal.clear();
     return layout;
 }
 }
@@ -66,8 +79,9 @@ AiffInputFormat::AiffInputFormat()
 {
 }
 
-std::optional<PcmInputReader::Layout> AiffInputFormat::readLayout (juce::InputStream& stream)
+std::optional<PcmInputReader::Layout> AiffInputFormat::readLayout (juce::InputStream& stream, juce::String& refusal)
 {
+    refusal = unreadableInputRefusal;
     const auto start = stream.getPosition();
     const auto end = stream.getTotalLength();
     juce::uint8 header[12];
@@ -84,12 +98,14 @@ std::optional<PcmInputReader::Layout> AiffInputFormat::readLayout (juce::InputSt
     std::optional<PcmInputReader::Layout> common;
     juce::int64 dataStart = -1;
     juce::uint64 dataBytes = 0;
+    ChunkHeaderReader headers (stream);
 
     while (! (common.has_value() && dataStart >= 0) && end - position >= 8)
     {
         juce::uint8 chunk[8];
 
-        if (! container_fields::readAt (stream, position, chunk, 8))
+        // As for WAV: zeros or junk where a chunk should start end the walk at once.
+        if (! headers.read (position, chunk) || ! ChunkHeaderReader::isChunkId (chunk))
             return {};
 
         const auto size = container_fields::bigEndian32 (chunk + 4);
@@ -124,10 +140,12 @@ std::optional<PcmInputReader::Layout> AiffInputFormat::readLayout (juce::InputSt
 
             if (container_fields::hasId (chunk, "COMM") && ! common.has_value())
             {
-                common = readCommonChunk (stream, body, size);
+                common = readCommonChunk (stream, body, size, refusal);
 
                 if (! common.has_value())
                     return {};
+
+                refusal = unreadableInputRefusal;
             }
         }
 
@@ -142,6 +160,7 @@ std::optional<PcmInputReader::Layout> AiffInputFormat::readLayout (juce::InputSt
                           * PcmInputReader::bytesPerSample (common->bitsPerSample);
     common->dataStart = dataStart;
     common->numFrames = juce::jmin (common->numFrames, static_cast<juce::int64> (dataBytes / frameBytes));
+    refusal.clear();
     return common;
 }
 
@@ -150,5 +169,22 @@ juce::AudioFormatReader* AiffInputFormat::createReaderFor (juce::InputStream* so
     if (sourceStream == nullptr)
         return nullptr;
 
-    return PcmInputReader::create (sourceStream, getFormatName(), readLayout (*sourceStream), deleteStreamIfOpeningFails);
+    juce::String refusal;
+    return PcmInputReader::create (sourceStream, getFormatName(), readLayout (*sourceStream, refusal),
+                                   deleteStreamIfOpeningFails);
+}
+
+OpenedInputFile AiffInputFormat::openReader (std::unique_ptr<juce::InputStream> stream)
+{
+    if (stream == nullptr)
+        return { {}, unreadableInputRefusal };
+
+    juce::String refusal;
+    const auto layout = readLayout (*stream, refusal);
+
+    if (! layout.has_value())
+        return { {}, refusal };
+
+    return { std::unique_ptr<juce::AudioFormatReader> (PcmInputReader::create (stream.release(), getFormatName(), layout, true)),
+             {} };
 }

@@ -17,9 +17,13 @@ public:
 
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
 
-    // The samples' layout from the stream's position on, or nothing when the stream holds no
-    // AIFF file that makes sense. The stream's position is left anywhere.
-    static std::optional<PcmInputReader::Layout> readLayout (juce::InputStream& stream);
+    // Says which refusal applies to an AIFF file that it does not open.
+    OpenedInputFile openReader (std::unique_ptr<juce::InputStream> stream) override;
+
+    // The samples' layout from the stream's position on; or nothing, with the refusal that
+    // applies: a sample coding we do not read, or no AIFF file that makes sense. The
+    // stream's position is left anywhere.
+    static std::optional<PcmInputReader::Layout> readLayout (juce::InputStream& stream, juce::String& refusal);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AiffInputFormat)

@@ -34,3 +34,18 @@ juce::AudioFormatWriter* InputAudioFormat::createWriterFor (juce::OutputStream* 
     return writingFormat->createWriterFor (streamToWriteTo, sampleRateToUse, numberOfChannels, bitsPerSample,
                                            metadataValues, qualityOptionIndex);
 }
+
+OpenedInputFile InputAudioFormat::openReader (std::unique_ptr<juce::InputStream> stream)
+{
+    OpenedInputFile opened;
+
+    if (stream != nullptr)
+        opened.reader.reset (createReaderFor (stream.get(), false));
+
+    if (opened.reader != nullptr)
+        stream.release();
+    else
+        opened.refusal = unreadableInputRefusal;
+
+    return opened;
+}

@@ -9,9 +9,7 @@
 #include "audiofiles/PcmInputReader.h"
 #include "audiofiles/WavInputFormat.h"
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace
 {
@@ -64,7 +62,7 @@ juce::String checkInputReader (const juce::AudioFormatReader& reader)
         return "too many channels";
 
     if (! isSupportedSampleSize (reader))
-        return "unsupported sample format";
+        return unsupportedEncodingRefusal;
 
     if (reader.lengthInSamples <= 0)
         return "the file holds no audio";
@@ -85,11 +83,28 @@ OpenedInputFile openInputFile (juce::AudioFormatManager& formatManager, const ju
     if (stream == nullptr)
         return { {}, unreadableInputRefusal };
 
-    return openInputStream (formatManager, std::move (stream), file.getFileExtension());
+    return openInputStream (formatManager, std::move (stream));
 }
 
-OpenedInputFile openInputStream (juce::AudioFormatManager& formatManager, std::unique_ptr<juce::InputStream> stream,
-                                 const juce::String& fileExtension)
+juce::String getInputFormatName (InputContainer container)
+{
+    // The framework's names, which our formats keep.
+    switch (container)
+    {
+        case InputContainer::wav: return "WAV file";
+        case InputContainer::aiff: return "AIFF file";
+        case InputContainer::flac: return "FLAC file";
+        case InputContainer::oggVorbis: return "Ogg-Vorbis file";
+        case InputContainer::mp3: return "MP3 file";
+        case InputContainer::unknown:
+        case InputContainer::unreadAudio:
+            break;
+    }
+
+    return {};
+}
+
+OpenedInputFile openInputStream (juce::AudioFormatManager& formatManager, std::unique_ptr<juce::InputStream> stream)
 {
     OpenedInputFile opened;
 
@@ -99,35 +114,48 @@ OpenedInputFile openInputStream (juce::AudioFormatManager& formatManager, std::u
         return opened;
     }
 
-    // The content decides, not the name: the format the extension suggests is tried first.
-    std::vector<juce::AudioFormat*> formats;
+    const auto container = recogniseInputContainer (*stream);
 
-    for (auto* format : formatManager)
-        if (format->getFileExtensions().contains (fileExtension, true))
-            formats.push_back (format);
+    if (container == InputContainer::unreadAudio)
+    {
+        opened.refusal = unsupportedEncodingRefusal;
+        return opened;
+    }
 
-    for (auto* format : formatManager)
-        if (std::find (formats.begin(), formats.end(), format) == formats.end())
-            formats.push_back (format);
+    const auto formatName = getInputFormatName (container);
+    juce::AudioFormat* format = nullptr;
 
-    const auto start = stream->getPosition();
+    if (formatName.isNotEmpty())
+        for (auto* registered : formatManager)
+            if (registered->getFormatName() == formatName)
+            {
+                format = registered;
+                break;
+            }
 
-    for (auto* format : formats)
+    if (format == nullptr)
+    {
+        opened.refusal = unreadableInputRefusal;
+        return opened;
+    }
+
+    if (auto* inputFormat = dynamic_cast<InputAudioFormat*> (format))
+    {
+        opened = inputFormat->openReader (std::move (stream));
+    }
+    else
     {
         opened.reader.reset (format->createReaderFor (stream.get(), false));
 
         if (opened.reader != nullptr)
-        {
             stream.release();
-            break;
-        }
-
-        stream->setPosition (start);
     }
 
     if (opened.reader == nullptr)
     {
-        opened.refusal = unreadableInputRefusal;
+        if (opened.refusal.isEmpty())
+            opened.refusal = unreadableInputRefusal;
+
         return opened;
     }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "audiofiles/InputAudioFormat.h"
+#include "audiofiles/InputContainer.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <limits>
@@ -7,18 +10,6 @@
 
 // Opens input files through readers checked against what real recordings look like, so that
 // a damaged or crafted file is refused, with a short reason, before any sample is read.
-
-struct OpenedInputFile
-{
-    // Null when the file was refused.
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    // Why the file was refused, for the user ("could not read this file", "too many
-    // channels", ...); empty when it was opened.
-    juce::String refusal;
-};
-
-// The refusal of a file that no format reads, or whose loading failed for any reason.
-constexpr const char* unreadableInputRefusal = "could not read this file";
 
 // The rates an input file may have. The envelopes keep their durations across files, so
 // their tables grow with the rate, and a damaged header's rate would blow them up.
@@ -34,10 +25,15 @@ void registerInputFormats (juce::AudioFormatManager& formatManager);
 // Opens a file, or refuses it with a reason. Every place that reads input files opens them here.
 OpenedInputFile openInputFile (juce::AudioFormatManager& formatManager, const juce::File& file);
 
-// Opens a stream's content as input audio, trying the format of the file extension (".wav",
-// ...; may be empty) first, then the others; or refuses it with a reason. Takes the stream over.
-OpenedInputFile openInputStream (juce::AudioFormatManager& formatManager, std::unique_ptr<juce::InputStream> stream,
-                                 const juce::String& fileExtension);
+// Opens a stream's content as input audio, or refuses it with a reason. Takes the stream over.
+// Its first bytes decide which registered format reads it (by the format's name, "WAV file",
+// ...); no other format sees them. Audio of a kind we do not read is refused as an
+// unsupported sample format, bytes of no kind we know as unreadable.
+OpenedInputFile openInputStream (juce::AudioFormatManager& formatManager, std::unique_ptr<juce::InputStream> stream);
+
+// The name of the registered format that reads the container, or nothing for one that no
+// format reads.
+juce::String getInputFormatName (InputContainer container);
 
 // Checks an open reader against the limits; returns the refusal, or an empty string.
 juce::String checkInputReader (const juce::AudioFormatReader& reader);

@@ -1,5 +1,6 @@
 #include "audiofiles/WavInputFormat.h"
 
+#include "audiofiles/ChunkHeaderReader.h"
 #include "audiofiles/ContainerFields.h"
 
 #include <cstring>
@@ -19,9 +20,13 @@ constexpr juce::uint32 pcmTag = 1;
 constexpr juce::uint32 floatTag = 3;
 constexpr juce::uint32 extensibleTag = 0xfffe;
 
-// A format chunk's fields, or nothing when they make no sense.
-std::optional<PcmInputReader::Layout> readFormatChunk (juce::InputStream& stream, juce::int64 body, juce::uint32 size)
+// A format chunk's fields; or nothing, with the refusal that applies: a coding we do not read
+// (A-law, µ-law, ADPCM, 64-bit floats, ...) or fields that make no sense.
+std::optional<PcmInputReader::Layout> readFormatChunk (juce::InputStream& stream, juce::int64 body, juce::uint32 size,
+                                                       juce::String& refusal)
 {
+    refusal = unreadableInputRefusal;
+
     if (size < 16)
         return {};
 
@@ -40,26 +45,8 @@ std::optional<PcmInputReader::Layout> readFormatChunk (juce::InputStream& stream
     if (channels == 0 || rate == 0)
         return {};
 
-    // A sample size past any real one is taken from the byte rate, as JUCE's reader does.
-    if (bits > 64)
-    {
-        const auto frameBytes = bytesPerSecond / rate;
-
-        if (frameBytes == 0 || frameBytes % channels != 0)
-            return {};
-
-        bits = 8 * (frameBytes / channels);
-    }
-
-    if (bits == 0 || bits > 32)
-        return {};
-
     PcmInputReader::Layout layout;
-    layout.sampleRate = static_cast<double> (rate);
-    layout.numChannels = channels;
-    layout.bitsPerSample = bits;
-    layout.littleEndian = true;
-    layout.encoding = bits == 8 ? PcmInputReader::Encoding::unsignedInteger : PcmInputReader::Encoding::signedInteger;
+    layout.encoding = PcmInputReader::Encoding::signedInteger;
 
     if (tag == floatTag)
     {
@@ -75,16 +62,47 @@ std::optional<PcmInputReader::Layout> readFormatChunk (juce::InputStream& stream
         if (std::memcmp (subFormat, floatSubFormat, 16) == 0)
             layout.encoding = PcmInputReader::Encoding::floatingPoint;
         else if (std::memcmp (subFormat, pcmSubFormat, 16) != 0 && std::memcmp (subFormat, ambisonicPcmSubFormat, 16) != 0)
+        {
+            refusal = unsupportedEncodingRefusal;
             return {};
+        }
     }
     else if (tag != pcmTag)
     {
+        refusal = unsupportedEncodingRefusal;
         return {};
     }
 
-    if (layout.encoding == PcmInputReader::Encoding::floatingPoint && bits != 32)
+    // A sample size past any real one is taken from the byte rate, as JUCE's reader does.
+    if (bits > 64)
+    {
+        const auto frameBytes = bytesPerSecond / rate;
+
+        if (frameBytes == 0 || frameBytes % channels != 0)
+            return {};
+
+        bits = 8 * (frameBytes / channels);
+    }
+
+    if (bits == 0)
         return {};
 
+    // Samples of 64-bit floats, or integers wider than 32 bits.
+    if (bits > 32 || (layout.encoding == PcmInputReader::Encoding::floatingPoint && bits != 32))
+    {
+        refusal = unsupportedEncodingRefusal;
+        return {};
+    }
+
+    layout.sampleRate = static_cast<double> (rate);
+    layout.numChannels = channels;
+    layout.bitsPerSample = bits;
+    layout.littleEndian = true;
+
+    if (bits == 8 && layout.encoding == PcmInputReader::Encoding::signedInteger)
+        layout.encoding = PcmInputReader::Encoding::unsignedInteger;
+
+    refusal.clear();
     return layout;
 }
 }
@@ -94,8 +112,9 @@ WavInputFormat::WavInputFormat()
 {
 }
 
-std::optional<PcmInputReader::Layout> WavInputFormat::readLayout (juce::InputStream& stream)
+std::optional<PcmInputReader::Layout> WavInputFormat::readLayout (juce::InputStream& stream, juce::String& refusal)
 {
+    refusal = unreadableInputRefusal;
     const auto start = stream.getPosition();
     const auto end = stream.getTotalLength();
     juce::uint8 header[12];
@@ -134,12 +153,15 @@ std::optional<PcmInputReader::Layout> WavInputFormat::readLayout (juce::InputStr
     std::optional<PcmInputReader::Layout> format;
     juce::int64 dataStart = -1;
     juce::uint64 dataBytes = 0;
+    ChunkHeaderReader headers (stream);
 
     while (! (format.has_value() && dataStart >= 0) && end - position >= 8)
     {
         juce::uint8 chunk[8];
 
-        if (! container_fields::readAt (stream, position, chunk, 8))
+        // Zeros or junk where the next chunk should start: the file is damaged, and walking
+        // them 8 bytes at a time could take for ever.
+        if (! headers.read (position, chunk) || ! ChunkHeaderReader::isChunkId (chunk))
             return {};
 
         const auto size = container_fields::littleEndian32 (chunk + 4);
@@ -165,10 +187,12 @@ std::optional<PcmInputReader::Layout> WavInputFormat::readLayout (juce::InputStr
 
         if (container_fields::hasId (chunk, "fmt ") && ! format.has_value())
         {
-            format = readFormatChunk (stream, body, size);
+            format = readFormatChunk (stream, body, size, refusal);
 
             if (! format.has_value())
                 return {};
+
+            refusal = unreadableInputRefusal;
         }
 
         // Odd sizes are followed by a pad byte.
@@ -182,6 +206,7 @@ std::optional<PcmInputReader::Layout> WavInputFormat::readLayout (juce::InputStr
                           * PcmInputReader::bytesPerSample (format->bitsPerSample);
     format->dataStart = dataStart;
     format->numFrames = static_cast<juce::int64> (dataBytes / frameBytes);
+    refusal.clear();
     return format;
 }
 
@@ -190,5 +215,22 @@ juce::AudioFormatReader* WavInputFormat::createReaderFor (juce::InputStream* sou
     if (sourceStream == nullptr)
         return nullptr;
 
-    return PcmInputReader::create (sourceStream, getFormatName(), readLayout (*sourceStream), deleteStreamIfOpeningFails);
+    juce::String refusal;
+    return PcmInputReader::create (sourceStream, getFormatName(), readLayout (*sourceStream, refusal),
+                                   deleteStreamIfOpeningFails);
+}
+
+OpenedInputFile WavInputFormat::openReader (std::unique_ptr<juce::InputStream> stream)
+{
+    if (stream == nullptr)
+        return { {}, unreadableInputRefusal };
+
+    juce::String refusal;
+    const auto layout = readLayout (*stream, refusal);
+
+    if (! layout.has_value())
+        return { {}, refusal };
+
+    return { std::unique_ptr<juce::AudioFormatReader> (PcmInputReader::create (stream.release(), getFormatName(), layout, true)),
+             {} };
 }

@@ -318,8 +318,7 @@ private:
         if (file != juce::File())
             reader = openInputFile (owner.formatManager, file).reader;
         else
-            reader = openInputStream (owner.formatManager, std::unique_ptr<juce::InputStream> (source->createInputStream()),
-                                      {}).reader;
+            reader = openInputStream (owner.formatManager, std::unique_ptr<juce::InputStream> (source->createInputStream())).reader;
     }
 
     // The levels of every channel over count samples from start, as the framework's

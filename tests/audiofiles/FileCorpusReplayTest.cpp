@@ -216,8 +216,8 @@ TEST (FileCorpus, EverySeedOpensAsItsFormatWithItsSound)
         ASSERT_TRUE (file.existsAsFile());
         EXPECT_LE (file.getSize(), 8192);
 
-        // Opened by content: the extension must not be what makes it open.
-        const auto opened = openInputStream (formats, file.createInputStream(), {});
+        // Opened by content alone.
+        const auto opened = openInputStream (formats, file.createInputStream());
         ASSERT_NE (opened.reader, nullptr) << opened.refusal;
         EXPECT_EQ (opened.reader->getFormatName(), seed.formatName);
         EXPECT_EQ (opened.reader->numChannels, seed.channels);

@@ -94,6 +94,12 @@ TEST (InputFileReaders, CraftedFilesAreRefusedWithAReasonBeforeAnySampleIsReadOr
             EXPECT_EQ (opening->opened.reader->lengthInSamples, crafted.length);
         }
 
+        // Read by the format of its bytes, whatever its name.
+        if (opening->opened.reader != nullptr && crafted.formatName.isNotEmpty())
+        {
+            EXPECT_EQ (opening->opened.reader->getFormatName(), crafted.formatName);
+        }
+
         if (opening->reads.has_value())
         {
             EXPECT_TRUE (*opening->reads);

@@ -1,3 +1,4 @@
+#include "CountingStream.h"
 #include "RawReads.h"
 
 #include "audiofiles/AiffInputFormat.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -306,8 +308,8 @@ TEST (WavAiffInputFormats, AreRegisteredForInputAndHandBackAStreamTheyCannotRead
         EXPECT_NE (dynamic_cast<PcmInputReader*> (opened.reader.get()), nullptr);
     }
 
-    // A stream that neither reads stays with its owner when asked not to delete it, so that
-    // the next format can try it.
+    // A stream that neither reads stays with its owner when asked not to delete it, as the
+    // framework's formats leave it.
     const char text[] = "FORM and RIFF, then words that are not audio";
     WavInputFormat ourWav;
     AiffInputFormat ourAiff;
@@ -318,5 +320,60 @@ TEST (WavAiffInputFormats, AreRegisteredForInputAndHandBackAStreamTheyCannotRead
         EXPECT_EQ (format->createReaderFor (&notAudio, false), nullptr);
         EXPECT_TRUE (notAudio.setPosition (0));
         EXPECT_EQ (notAudio.readString(), juce::String (text));
+    }
+}
+
+TEST (WavAiffInputFormats, ZerosOrJunkWhereAChunkShouldStartEndTheWalkAtOnceWhateverTheSize)
+{
+    constexpr juce::int64 terabyte = juce::int64 { 1 } << 40;
+    // One buffer of chunk headers, and the format chunk's fields.
+    constexpr juce::int64 mostBytesRead = 65536 + 64;
+
+    const auto bytesOf = [] (std::initializer_list<const char*> parts, std::initializer_list<int> sizes)
+    {
+        juce::MemoryBlock block;
+        auto size = sizes.begin();
+
+        for (const auto* part : parts)
+            block.append (part, static_cast<size_t> (*size++));
+
+        return block;
+    };
+    // Mono 16-bit PCM at 44.1 kHz.
+    const char* wavFormat = "fmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0";
+    const char* aiffCommon = "COMM\0\0\0\x12\0\x01\0\0\0\x10\0\x10\x40\x0e\xac\x44\0\0\0\0\0\0";
+    const char* emptyChunks = "JUNK\0\0\0\0LIST\0\0\0\0PAD \0\0\0\0";
+
+    struct Case
+    {
+        const char* what;
+        bool aiff;
+        juce::MemoryBlock head;
+        bool opens;
+    };
+
+    const Case cases[] = {
+        { "RIFF WAVE, then zeros", false, bytesOf ({ "RIFF\xff\xff\xff\xffWAVE" }, { 12 }), false },
+        { "a WAV format chunk, then zeros", false, bytesOf ({ "RIFF\xff\xff\xff\xffWAVE", wavFormat }, { 12, 24 }), false },
+        { "a WAV format chunk, then junk", false,
+          bytesOf ({ "RIFF\xff\xff\xff\xffWAVE", wavFormat, "\x01\x02\x03\x04\xff\xff\0\0" }, { 12, 24, 8 }), false },
+        { "RF64 WAVE, then zeros", false, bytesOf ({ "RF64\xff\xff\xff\xffWAVE" }, { 12 }), false },
+        { "FORM AIFF, then zeros", true, bytesOf ({ "FORM\xff\xff\xff\xff" "AIFF" }, { 12 }), false },
+        { "an AIFF COMM chunk, then zeros", true, bytesOf ({ "FORM\xff\xff\xff\xff" "AIFF", aiffCommon }, { 12, 26 }), false },
+        // Chunks of no size with names are chunks: the walk goes on to the samples.
+        { "empty named chunks, then the samples", false,
+          bytesOf ({ "RIFF\xff\xff\xff\xffWAVE", wavFormat, emptyChunks, "data\xff\xff\xff\xff" }, { 12, 24, 24, 8 }),
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        testing_support::CountingStream stream (c.head, terabyte);
+        juce::String refusal;
+        const auto layout = c.aiff ? AiffInputFormat::readLayout (stream, refusal) : WavInputFormat::readLayout (stream, refusal);
+        EXPECT_EQ (layout.has_value(), c.opens);
+        EXPECT_EQ (refusal, c.opens ? juce::String() : juce::String (unreadableInputRefusal));
+        EXPECT_LE (stream.bytesRead, mostBytesRead);
     }
 }

@@ -5,6 +5,7 @@
 #include "support/AudioFixtures.h"
 #include "support/CraftedAudioFiles.h"
 #include "support/MessageLoop.h"
+#include "support/TimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -768,19 +771,41 @@ TEST_F (SmoothAudioThumbnailTest, EveryCraftedFileIsRefusedOrDrawnWithinTheBudge
     juce::AudioFormatManager inputFormats;
     registerInputFormats (inputFormats);
 
+    // Generous enough for a sanitizer build; a hang never ends.
+    constexpr int openingTimeLimitMs = 20000;
+
     for (const auto& crafted : testing_support::makeCraftedAudioFiles())
     {
         const auto file = crafted.writeInto (folder.getFolder());
-        SmoothAudioThumbnail thumbnail (inputFormats, cache);
+        // Left alive (leaked) when opening hangs, as the worker still uses it.
+        auto owned = std::make_unique<SmoothAudioThumbnail> (inputFormats, cache);
+        auto& thumbnail = *owned;
         const int storedBefore = cache.stored;
 
         // Opened as the processor opens it: a refused file shows nothing.
-        const bool accepted = openInputFile (inputFormats, file).reader != nullptr;
-        EXPECT_EQ (thumbnail.setSourceFile (file), accepted) << crafted.description;
+        auto opening = std::make_shared<std::pair<bool, bool>>();
+        auto* formats = &inputFormats;
+        auto* opened = &thumbnail;
+
+        if (! testing_support::finishesWithin (openingTimeLimitMs, [opening, formats, opened, file]
+            {
+                opening->first = openInputFile (*formats, file).reader != nullptr;
+                opening->second = opened->setSourceFile (file);
+            }))
+        {
+            owned.release();
+            ADD_FAILURE() << crafted.description << ": opening hung";
+            continue;
+        }
+
+        const bool accepted = opening->first;
+        EXPECT_EQ (opening->second, accepted) << crafted.description;
+        EXPECT_EQ (accepted, crafted.refusal.isEmpty()) << crafted.description;
 
         if (! accepted)
         {
             EXPECT_EQ (thumbnail.getNumChannels(), 0) << crafted.description;
+            file.deleteFile();
             continue;
         }
 

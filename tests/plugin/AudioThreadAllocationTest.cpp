@@ -225,7 +225,7 @@ private:
     ReadWatch& watch;
 };
 
-// WAV files named ".watched"; its readers are watched.
+// WAV files named ".watched", in the place of the input WAV format; its readers are watched.
 class WatchedWavFormat : public juce::WavAudioFormat
 {
 public:
@@ -259,6 +259,7 @@ TEST (AudioThreadDiskTest, TheAudioThreadNeverReadsAnUncompressedFile)
 
         ReadWatch watch;
         DevuvuduzavAudioProcessor processor;
+        processor.formatManager.clearFormats();
         processor.formatManager.registerFormat (new WatchedWavFormat (watch), false);
         processor.prepareToPlay (48000.0, blockSize);
 

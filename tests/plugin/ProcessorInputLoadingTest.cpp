@@ -32,9 +32,9 @@ struct ProbeBehaviour
 
 constexpr float probeLevel = 0.5f;
 
-// A reader of made-up ".probe" files holding a constant. Its format is not one the preview
-// reads directly, so loading decodes it; it notes whether processing was suspended at each
-// read, and can throw as a damaged stream or an exhausted heap would.
+// A reader of ".probe" files, WAV files by their bytes, that reads a constant. Its reader is not
+// one the preview reads directly, so loading decodes it; it notes whether processing was
+// suspended at each read, and can throw as a damaged stream or an exhausted heap would.
 class ProbeReader : public juce::AudioFormatReader
 {
 public:
@@ -77,8 +77,9 @@ private:
 class ProbeFormat : public juce::AudioFormat
 {
 public:
+    // Named as the WAV format, whose files it is given.
     explicit ProbeFormat (ProbeBehaviour& behaviourToUse)
-        : juce::AudioFormat ("probe file", ".probe"), behaviour (behaviourToUse)
+        : juce::AudioFormat ("WAV file", ".probe"), behaviour (behaviourToUse)
     {
     }
 
@@ -439,9 +440,9 @@ TEST_F (ProcessorInputLoadingTest, AFileWhoseLoadingThrowsIsRefusedAndProcessing
     processor.selectionEnd = 30000;
 
     ProbeBehaviour behaviour;
+    processor.formatManager.clearFormats();
     processor.formatManager.registerFormat (new ProbeFormat (behaviour), false);
-    const auto probe = folder.getFile ("damaged.probe");
-    ASSERT_TRUE (probe.replaceWithText ("probe"));
+    const auto probe = writeAudioFile (folder, "damaged.probe", makeConstant (2, 100, 0.1f), 44100.0);
 
     const struct
     {
@@ -501,9 +502,9 @@ TEST_F (ProcessorInputLoadingTest, ACompressedFileIsDecodedWhileProcessingGoesOn
 {
     ProbeBehaviour behaviour;
     behaviour.watched = &processor;
+    processor.formatManager.clearFormats();
     processor.formatManager.registerFormat (new ProbeFormat (behaviour), false);
-    const auto probe = folder.getFile ("constant.probe");
-    ASSERT_TRUE (probe.replaceWithText ("probe"));
+    const auto probe = writeAudioFile (folder, "constant.probe", makeConstant (2, 100, 0.1f), 44100.0);
 
     ASSERT_TRUE (processor.loadInputFile (probe));
 
@@ -548,6 +549,7 @@ TEST (ProcessorCraftedInputFiles, ARefusedFileKeepsThePreviousInputAndTheOthersA
         if (crafted.refusal.isNotEmpty())
         {
             EXPECT_FALSE (loaded->load());
+            EXPECT_EQ (processor->inputRefusal, crafted.refusal);
             before.expectUnchangedIn (*processor);
             continue;
         }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace testing_support
 {
 namespace
@@ -290,7 +292,16 @@ juce::File CraftedAudioFile::writeInto (const juce::File& folder) const
 {
     auto file = folder.getNonexistentChildFile (juce::File::createLegalFileName (description).substring (0, 40),
                                                 fileName.fromLastOccurrenceOf (".", true, false), false);
-    file.replaceWithData (bytes.getData(), bytes.getSize());
+    // The framework deletes a file that is given no bytes.
+    if (bytes.isEmpty())
+        file.create();
+    else
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+
+    if (sparseSize > static_cast<juce::int64> (bytes.getSize())
+        && ::truncate (file.getFullPathName().toRawUTF8(), static_cast<off_t> (sparseSize)) != 0)
+        throw std::runtime_error ("could not extend the file");
+
     return file;
 }
 
@@ -616,8 +627,47 @@ std::vector<size_t> findOggPages (const juce::MemoryBlock& ogg)
 
 namespace
 {
-// Patches bytes of the page at the offset, then recomputes the page's checksum: CRC-32 with
-// polynomial 0x04c11db7, not reflected, over the page with the checksum field zeroed.
+// An Ogg page's checksum: CRC-32 with polynomial 0x04c11db7, not reflected, over the page with
+// its checksum field zeroed.
+juce::uint32 oggChecksum (const juce::uint8* page, size_t size)
+{
+    juce::uint32 crc = 0;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= static_cast<juce::uint32> (page[i]) << 24;
+
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+
+    return crc;
+}
+
+// An Ogg page holding one whole packet of at most 254 bytes.
+juce::MemoryBlock makeOggPage (bool beginsStream, juce::uint32 serial, juce::uint32 sequence, const juce::MemoryBlock& packet)
+{
+    if (packet.getSize() > 254)
+        throw std::runtime_error ("the packet takes more than one segment");
+
+    juce::MemoryBlock page;
+    juce::MemoryOutputStream out (page, false);
+    out.write ("OggS", 4);
+    out.writeByte (0);
+    out.writeByte (beginsStream ? 2 : 0);
+    putLittle (out, 0, 8);
+    putLittle (out, serial, 4);
+    putLittle (out, sequence, 4);
+    putLittle (out, 0, 4);
+    out.writeByte (1);
+    out.writeByte (static_cast<char> (packet.getSize()));
+    out.write (packet.getData(), packet.getSize());
+    out.flush();
+    patchLittle (page, 22, oggChecksum (static_cast<const juce::uint8*> (page.getData()), page.getSize()), 4);
+    return page;
+}
+
+// Patches bytes of the page at the offset, then recomputes the page's checksum.
 template <typename Patch>
 void patchOggPage (juce::MemoryBlock& ogg, size_t pageOffset, Patch&& patch)
 {
@@ -629,18 +679,8 @@ void patchOggPage (juce::MemoryBlock& ogg, size_t pageOffset, Patch&& patch)
 
     patch();
     patchLittle (ogg, pageOffset + 22, 0, 4);
-    juce::uint32 crc = 0;
     const auto* bytes = static_cast<const juce::uint8*> (ogg.getData());
-
-    for (auto i = pageOffset; i < *(page + 1); ++i)
-    {
-        crc ^= static_cast<juce::uint32> (bytes[i]) << 24;
-
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    }
-
-    patchLittle (ogg, pageOffset + 22, crc, 4);
+    patchLittle (ogg, pageOffset + 22, oggChecksum (bytes + pageOffset, *(page + 1) - pageOffset), 4);
 }
 }
 
@@ -665,6 +705,302 @@ void setOggSampleRate (juce::MemoryBlock& ogg, juce::uint32 sampleRate)
     patchOggPage (ogg, 0, [&ogg, sampleRate] { patchLittle (ogg, 28 + 12, sampleRate, 4); });
 }
 
+namespace
+{
+juce::MemoryBlock joined (std::initializer_list<juce::MemoryBlock> parts)
+{
+    juce::MemoryBlock block;
+
+    for (const auto& part : parts)
+        block.append (part.getData(), part.getSize());
+
+    return block;
+}
+
+juce::MemoryBlock textBytes (const char* text, size_t size)
+{
+    return juce::MemoryBlock (text, size);
+}
+
+// A WAV format chunk's body of any format tag, with extra bytes (ADPCM's coefficients, ...).
+juce::MemoryBlock wavFormatBodyOf (juce::uint32 tag, juce::uint32 channels, juce::uint32 bitsPerSample,
+                                   int extraBytes = 0)
+{
+    const auto frameBytes = juce::jmax (1u, channels * bitsPerSample / 8);
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    putLittle (out, tag, 2);
+    putLittle (out, channels, 2);
+    putLittle (out, 8000, 4);
+    putLittle (out, 8000 * frameBytes, 4);
+    putLittle (out, frameBytes, 2);
+    putLittle (out, bitsPerSample, 2);
+
+    if (extraBytes > 0)
+    {
+        putLittle (out, static_cast<juce::uint32> (extraBytes), 2);
+        out.writeRepeatedByte (0x07, static_cast<size_t> (extraBytes));
+    }
+
+    out.flush();
+    return block;
+}
+
+juce::MemoryBlock ds64Body (juce::uint64 dataBytes)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    putLittle (out, static_cast<juce::uint32> (dataBytes + 100), 4);
+    putLittle (out, 0, 4);
+    putLittle (out, static_cast<juce::uint32> (dataBytes), 4);
+    putLittle (out, 0, 4);
+    putLittle (out, static_cast<juce::uint32> (dataBytes), 4);
+    putLittle (out, 0, 4);
+    putLittle (out, 0, 4);
+    out.flush();
+    return block;
+}
+
+// An AIFF-C file of 100 frames with the given compression type.
+juce::MemoryBlock makeAifc (const char* compressionType, juce::uint32 bitsPerSample)
+{
+    auto common = aiffCommonBody (1, 100, bitsPerSample);
+    common.append (compressionType, 4);
+    common.append ("\x00\x00", 2); // an empty compression name, padded
+    const auto sampleBytes = samples (100, static_cast<int> (juce::jmax (1u, bitsPerSample / 8)), true);
+    return makeChunked ("FORM", "AIFC", { chunk ("FVER", bytesOf ({ 0xa2, 0x80, 0x51, 0x40 })), chunk ("COMM", common),
+                                          chunk ("SSND", aiffSoundBody (0, sampleBytes)) }, true);
+}
+
+// An ID3v2.3 tag of the given body size (zeros: padding) before other bytes.
+juce::MemoryBlock withId3Tag (const juce::MemoryBlock& after, juce::uint32 bodyBytes = 200)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("ID3", 3);
+    out.writeByte (3);
+    out.writeByte (0);
+    out.writeByte (0);
+
+    for (int shift = 21; shift >= 0; shift -= 7)
+        out.writeByte (static_cast<char> ((bodyBytes >> shift) & 0x7f));
+
+    out.write ("TIT2", 4);
+    putBig (out, 5, 4);
+    putBig (out, 0, 2);
+    out.write ("\x00kick", 5);
+    out.writeRepeatedByte (0, bodyBytes - 15);
+    out.write (after.getData(), after.getSize());
+    out.flush();
+    return block;
+}
+
+juce::MemoryBlock packetOf (const char* head, size_t headBytes, size_t totalBytes)
+{
+    juce::MemoryBlock packet (totalBytes, true);
+    packet.copyFrom (head, 0, headBytes);
+    return packet;
+}
+
+// An Ogg stream whose first packet is the given codec's header, then one more page of it.
+juce::MemoryBlock makeOggOf (const char* head, size_t headBytes, size_t packetBytes, bool skeletonFirst = false)
+{
+    juce::MemoryBlock block;
+
+    if (skeletonFirst)
+        block.append (makeOggPage (true, 7, 0, packetOf ("fishead\0\x03\x00\x00\x00", 12, 64)).getData(),
+                      28 + 64);
+
+    const auto first = makeOggPage (true, 1, 0, packetOf (head, headBytes, packetBytes));
+    const auto second = makeOggPage (false, 1, 1, packetOf ("\x03tags", 5, 40));
+    block.append (first.getData(), first.getSize());
+    block.append (second.getData(), second.getSize());
+    return block;
+}
+
+void addFilesOfOtherKinds (std::vector<CraftedAudioFile>& files)
+{
+    const juce::String unsupported ("unsupported sample format");
+    const juce::String unreadable ("could not read this file");
+
+    // Sample codings we do not read, in the containers we do.
+    const auto wavOf = [] (const char* container, juce::MemoryBlock format)
+    {
+        std::vector<Chunk> chunks;
+
+        if (juce::String (container) == "RF64")
+            chunks.push_back (chunk ("ds64", ds64Body (200)));
+
+        chunks.push_back (chunk ("fmt ", std::move (format)));
+        chunks.push_back (chunk ("data", samples (200, 1, false)));
+        return makeChunked (container, "WAVE", chunks, false);
+    };
+
+    files.push_back ({ "WAV of A-law samples", "alaw.wav", wavOf ("RIFF", wavFormatBodyOf (6, 1, 8)), unsupported });
+    files.push_back ({ "WAV of mu-law samples", "ulaw.wav", wavOf ("RIFF", wavFormatBodyOf (7, 1, 8)), unsupported });
+    files.push_back ({ "RF64 of A-law samples", "alaw.wav", wavOf ("RF64", wavFormatBodyOf (6, 1, 8)), unsupported });
+    files.push_back ({ "WAV of MS-ADPCM", "adpcm.wav", wavOf ("RIFF", wavFormatBodyOf (2, 1, 4, 32)), unsupported });
+    files.push_back ({ "WAV of 64-bit floats", "double.wav", wavOf ("RIFF", wavFormatBodyOf (3, 1, 64)), unsupported });
+    files.push_back ({ "WAV of 48-bit integers", "wide.wav", wavOf ("RIFF", wavFormatBodyOf (1, 1, 48)), unsupported });
+
+    for (const auto* type : { "alaw", "ulaw", "fl64", "23ni", "42n1", "ima4" })
+        files.push_back ({ juce::String ("AIFF-C of ") + type, "aifc.aiff",
+                           makeAifc (type, juce::String (type) == "fl64" ? 64 : 24), unsupported });
+
+    // Containers we do not read.
+    const auto pcm = wavFormatBodyOf (1, 1, 16);
+    files.push_back ({ "RIFX, big-endian WAV", "rifx.wav",
+                       makeChunked ("RIFX", "WAVE", { chunk ("fmt ", pcm), chunk ("data", samples (100, 2, true)) }, true),
+                       unsupported });
+    files.push_back ({ "BW64", "bw64.wav",
+                       makeChunked ("BW64", "WAVE", { chunk ("ds64", ds64Body (200)), chunk ("fmt ", pcm),
+                                                      chunk ("data", samples (100, 2, false)) }, false),
+                       unsupported });
+    {
+        // Sony Wave64: chunks named by GUIDs, sizes of 64 bits that count their headers.
+        const juce::uint8 riffGuid[] = { 'r', 'i', 'f', 'f', 0x2e, 0x91, 0xcf, 0x11, 0xa5, 0xd6, 0x28, 0xdb, 0x04, 0xc1, 0, 0 };
+        const juce::uint8 waveGuid[] = { 'w', 'a', 'v', 'e', 0xf3, 0xac, 0xd3, 0x11, 0x8c, 0xd1, 0x00, 0xc0, 0x4f, 0x8e, 0xdb, 0x8a };
+        const juce::uint8 fmtGuid[] = { 'f', 'm', 't', ' ', 0xf3, 0xac, 0xd3, 0x11, 0x8c, 0xd1, 0x00, 0xc0, 0x4f, 0x8e, 0xdb, 0x8a };
+        const juce::uint8 dataGuid[] = { 'd', 'a', 't', 'a', 0xf3, 0xac, 0xd3, 0x11, 0x8c, 0xd1, 0x00, 0xc0, 0x4f, 0x8e, 0xdb, 0x8a };
+        juce::MemoryBlock w64;
+        juce::MemoryOutputStream out (w64, false);
+        out.write (riffGuid, 16);
+        putLittle (out, 40 + 16 + 40 + 24 + 200, 4);
+        putLittle (out, 0, 4);
+        out.write (waveGuid, 16);
+        out.write (fmtGuid, 16);
+        putLittle (out, 40, 4);
+        putLittle (out, 0, 4);
+        out.write (pcm.getData(), pcm.getSize());
+        out.write (dataGuid, 16);
+        putLittle (out, 24 + 200, 4);
+        putLittle (out, 0, 4);
+        out.writeRepeatedByte (0x11, 200);
+        out.flush();
+        files.push_back ({ "Wave64", "w64.wav", w64, unsupported });
+    }
+    {
+        // Apple's CAF: a description chunk of linear PCM, then the data.
+        juce::MemoryBlock caf;
+        juce::MemoryOutputStream out (caf, false);
+        out.write ("caff", 4);
+        putBig (out, 0x00010000, 4);
+        out.write ("desc", 4);
+        putBig (out, 0, 4);
+        putBig (out, 32, 4);
+        putBig (out, 0x40e58880, 4); // 44,100 as a double
+        putBig (out, 0, 4);
+        out.write ("lpcm", 4);
+        putBig (out, 2, 4);
+        putBig (out, 2, 4);
+        putBig (out, 1, 4);
+        putBig (out, 1, 4);
+        putBig (out, 16, 4);
+        out.write ("data", 4);
+        putBig (out, 0, 4);
+        putBig (out, 204, 4);
+        putBig (out, 0, 4);
+        out.writeRepeatedByte (0x22, 200);
+        out.flush();
+        files.push_back ({ "CAF", "caf.aiff", caf, unsupported });
+    }
+    files.push_back ({ "WAV behind an ID3v2 tag", "tagged.wav", withId3Tag (makeWav (1, 16, 1, 100)), unsupported });
+    files.push_back ({ "AIFF behind an ID3v2 tag", "tagged.aiff", withId3Tag (makeAiff (1, 16, 100)), unsupported });
+
+    // Ogg streams of codecs we do not read: their first packets' heads.
+    files.push_back ({ "Ogg Opus", "opus.ogg", makeOggOf ("OpusHead\x01\x01\x38\x01\x80\xbb", 14, 19), unsupported });
+    files.push_back ({ "Ogg FLAC", "flac.ogg", makeOggOf ("\x7f" "FLAC\x01\x00\x00\x01" "fLaC", 13, 51), unsupported });
+    files.push_back ({ "Ogg Speex", "speex.ogg", makeOggOf ("Speex   1.2", 11, 80), unsupported });
+    files.push_back ({ "Ogg Skeleton, then Opus", "skeleton.ogg",
+                       makeOggOf ("OpusHead\x01\x01\x38\x01\x80\xbb", 14, 19, true), unsupported });
+
+    // Bytes that are no audio at all, under audio names.
+    {
+        juce::MemoryBlock elf;
+        juce::MemoryOutputStream out (elf, false);
+        out.write ("\x7f" "ELF\x02\x01\x01\x00", 8);
+        out.writeRepeatedByte (0, 8);
+        putLittle (out, 0x003e0003, 4);
+
+        for (int i = 0; i < 100; ++i)
+            putLittle (out, static_cast<juce::uint32> (0x48c7c0ffu + 0x01010101u * static_cast<juce::uint32> (i)), 4);
+
+        out.flush();
+        files.push_back ({ "a program named .wav", "program.wav", elf, unreadable });
+    }
+    {
+        juce::MemoryBlock gzip;
+        {
+            juce::MemoryOutputStream out (gzip, false);
+            juce::GZIPCompressorOutputStream zipped (out, 9, juce::GZIPCompressorOutputStream::windowBitsGZIP);
+            zipped.writeText (juce::String::repeatedString ("some text that is not audio ", 30), false, false, nullptr);
+        }
+        files.push_back ({ "gzip data named .ogg", "data.ogg", gzip, unreadable });
+    }
+    files.push_back ({ "a PNG image named .mp3", "icon.mp3",
+                       joined ({ textBytes ("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x10\x00\x00\x00\x10\x08\x06"
+                                            "\x00\x00\x00\x1f\xf3\xff" "a", 33),
+                                 samples (150, 2, true) }),
+                       unreadable });
+    files.push_back ({ "text named .mp3", "notes.mp3",
+                       textBytes ("\xff\xfb this is a note, not a sound \xff\xfb\x90\xc0 at all", 42), unreadable });
+    files.push_back ({ "an ID3v2 tag, then text", "tagged.mp3", withId3Tag (textBytes ("just words here", 15)), unreadable });
+    {
+        // The tag's size claims 256 MB in a file of a few hundred bytes.
+        auto tag = withId3Tag (makeMp3 (3));
+        patchBig (tag, 6, 0x7f7f7f7f, 4);
+        files.push_back ({ "an ID3v2 tag claiming more than the file", "claims.mp3", tag, unreadable });
+    }
+
+    // MP3 frames: three headers in a row, each where the previous frame's length puts it.
+    files.push_back ({ "one MPEG frame", "one.mp3", makeMp3 (1), unreadable });
+    files.push_back ({ "two MPEG frames", "two.mp3", makeMp3 (2), unreadable });
+    {
+        // 160 kbit/s in the second header: the third is not where that frame would end.
+        auto mp3 = makeMp3 (3);
+        mp3[136 + 2] = static_cast<char> (0x50);
+        files.push_back ({ "three MPEG frames, the second header's length wrong", "moved.mp3", mp3, unreadable });
+    }
+    {
+        // Free-format bit rates: no header states the frame length.
+        auto mp3 = makeMp3 (4);
+        for (size_t frame = 0; frame < 4; ++frame)
+            mp3[frame * 136 + 2] = static_cast<char> (0x00);
+        files.push_back ({ "MPEG frames of the free format", "free.mp3", mp3, unreadable });
+    }
+    files.push_back ({ "three MPEG frames named .wav", "frames.wav", makeMp3 (3), {}, -1, "MP3 file" });
+    files.push_back ({ "MPEG frames behind an ID3v2 tag and zero padding", "tagged.mp3",
+                       withId3Tag (joined ({ juce::MemoryBlock (300, true), makeMp3 (10) })), {}, -1, "MP3 file" });
+    files.push_back ({ "24-bit mono WAV named .mp3", "kick.mp3", makeWav (1, 24, 1, 300), {}, 300, "WAV file" });
+
+    // Headers followed by zeros, read as what they are at once whatever the size.
+    constexpr juce::int64 gigabyte = juce::int64 { 1 } << 30;
+    const auto header = [] (const char* container, const char* type)
+    {
+        auto bytes = textBytes (container, 4);
+        bytes.append ("\xf0\xff\xff\x3f", 4);
+        bytes.append (type, 4);
+        return bytes;
+    };
+    files.push_back ({ "a RIFF header, then a gigabyte of zeros", "zeros.wav", header ("RIFF", "WAVE"), unreadable, -1,
+                       {}, gigabyte });
+    files.push_back ({ "a FORM header, then a gigabyte of zeros", "zeros.aiff", header ("FORM", "AIFF"), unreadable, -1,
+                       {}, gigabyte });
+    files.push_back ({ "a WAV format chunk, then a gigabyte of zeros", "zeros.wav",
+                       makeChunked ("RIFF", "WAVE", { chunk ("fmt ", wavFormatBody (2, 16)) }, false), unreadable, -1,
+                       {}, gigabyte });
+    {
+        juce::MemoryBlock junk;
+        for (int i = 0; i < 300; ++i)
+            junk.append (bytesOf ({ (i * 7) % 32 }).getData(), 1);
+        files.push_back ({ "a WAV format chunk, then junk", "junk.wav",
+                           joined ({ makeChunked ("RIFF", "WAVE", { chunk ("fmt ", wavFormatBody (2, 16)) }, false), junk }),
+                           unreadable });
+    }
+    files.push_back ({ "64 MB of zeros named .flac", "zeros.flac", {}, unreadable, -1, {}, juce::int64 { 64 } << 20 });
+}
+}
+
 std::vector<CraftedAudioFile> makeCraftedAudioFiles()
 {
     std::vector<CraftedAudioFile> files;
@@ -687,7 +1023,7 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
     files.push_back (patchedWav ("WAV, no channels", 0, 16, 1, 4, "could not read this file"));
     files.push_back (patchedWav ("WAV, 0 bits", 2, 0, 1, 4, "could not read this file"));
     files.push_back (patchedWav ("WAV, 12 bits", 2, 12, 1, 4, "unsupported sample format"));
-    files.push_back (patchedWav ("WAV, 48 bits", 2, 48, 1, 4, "could not read this file"));
+    files.push_back (patchedWav ("WAV, 48 bits", 2, 48, 1, 4, "unsupported sample format"));
     {
         // A size field above 64 bits makes the reader take the sample size from the byte rate.
         auto wav = makeWav (2, 16, 1, 4);
@@ -842,6 +1178,7 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
     const auto frames = findFlacFrames (flac);
     files.push_back ({ "FLAC, cut in its second frame", "crafted.flac", slice (flac, 0, (frames[1] + frames[2]) / 2), {} });
     files.push_back ({ "FLAC, header alone", "crafted.flac", slice (flac, 0, frames[0]), "could not read this file" });
+    files.push_back ({ "FLAC behind an ID3v2 tag", "tagged.flac", withId3Tag (flac), {}, 20480, "FLAC file" });
 
     // MP3: ten Layer I frames.
     files.push_back ({ "MP3 as built, Layer I", "crafted.mp3", makeMp3 (10), {} });
@@ -885,6 +1222,7 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
     setOggSampleRate (slowOgg, 500);
     files.push_back ({ "Ogg, header claims 500 Hz", "crafted.ogg", slowOgg, "unsupported sample rate" });
 
+    addFilesOfOtherKinds (files);
     return files;
 }
 }

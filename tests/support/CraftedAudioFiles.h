@@ -15,11 +15,18 @@ struct CraftedAudioFile
     juce::MemoryBlock bytes;
     juce::String refusal;  // why opening it is refused; empty for a file that is read
     juce::int64 length = -1; // the frames a read file holds, where stated
+    juce::String formatName {}; // the format that reads it, where stated
+    // Where larger than the bytes, the file is extended to this size with a hole (sparse,
+    // reading as zeros), so that a file of gigabytes costs no disk space.
+    juce::int64 sparseSize = 0;
 
+    // Writes the file under a new name made from the description, with fileName's extension.
     juce::File writeInto (const juce::File& folder) const;
 };
 
-// The crafted files, with the valid ones they are built from among them (read as they are).
+// The crafted files, with the valid ones they are built from among them (read as they are),
+// and files of other kinds under audio names: audio of codings and containers we do not read,
+// bytes that are no audio at all, headers followed by gigabytes of zeros.
 std::vector<CraftedAudioFile> makeCraftedAudioFiles();
 
 // A linear ramp on the 16-bit grid, tiny once compressed. Channel 1 is the negation of

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Telling an input file's container (for Ogg, its codec) from its first bytes, so that the
+// bytes go to the one format that reads them: nothing is guessed from the file's name, and no
+// reader is tried on bytes that are not its own.
+enum class InputContainer
+{
+    // Bytes of no kind we know, or of a kind whose first bytes are damaged.
+    unknown,
+    // "RIFF" or "RF64" with the form type "WAVE".
+    wav,
+    // "FORM" with the form type "AIFF" or "AIFC".
+    aiff,
+    // "fLaC", after any ID3v2 tags.
+    flac,
+    // "OggS" pages whose first stream, past any Skeleton, is Vorbis.
+    oggVorbis,
+    // After any ID3v2 tags, three MPEG audio frame headers, each where the previous one's
+    // frame length puts it.
+    mp3,
+    // Audio that we do not read: RIFX, Wave64, BW64, CAF, a WAV or AIFF behind an ID3v2 tag,
+    // Ogg streams of any other codec (Opus, FLAC, Speex, ...).
+    unreadAudio
+};
+
+// Looks at the bytes from the stream's position on and leaves the position where it was. Reads
+// at most a few tens of kilobytes: ID3v2 tags are stepped over by their sizes, which must lie
+// within the stream, without reading them.
+InputContainer recogniseInputContainer (juce::InputStream& stream);
+
+// The bytes an MPEG audio frame whose 4-byte header is given takes, header included; 0 for
+// bytes that are no header, or whose bit rate is free or whose fields hold reserved values.
+int mpegAudioFrameBytes (const juce::uint8* header) noexcept;
