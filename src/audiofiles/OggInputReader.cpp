@@ -83,7 +83,11 @@ bool OggInputReader::openStream()
         {
             const auto* info = ov_info (&file, link);
             const auto length = static_cast<juce::int64> (ov_pcm_total (&file, link));
-            seekable = info != nullptr && info->channels == firstChannels && info->rate == firstRate && length >= 0;
+            // A link whose granules start late (a capture of a live stream): libvorbisfile's
+            // seek counts from its first granule, but goes on by the granules themselves, and
+            // stops short.
+            seekable = info != nullptr && info->channels == firstChannels && info->rate == firstRate && length >= 0
+                    && file.pcmlengths != nullptr && file.pcmlengths[link * 2] == 0;
             total += length;
         }
 
@@ -92,7 +96,9 @@ bool OggInputReader::openStream()
         if (seekable)
         {
             lengthInSamples = total;
-            decoderPosition = 0;
+            // The first read seeks too: decoding on from the open decoder trims a link's start
+            // otherwise than after a seek, and reads of a position must not depend on the reads before.
+            decoderPosition = -1;
         }
     }
 

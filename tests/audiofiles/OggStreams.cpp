@@ -123,6 +123,12 @@ juce::MemoryBlock encode (const juce::AudioBuffer<float>& buffer, int sampleRate
     while (ogg_stream_flush (&stream, &page) != 0)
         append (out, page);
 
+    if (encoding.setupHeader.getSize() > 0)
+    {
+        setup.packet = static_cast<unsigned char*> (const_cast<void*> (encoding.setupHeader.getData()));
+        setup.bytes = static_cast<long> (encoding.setupHeader.getSize());
+    }
+
     ogg_stream_packetin (&stream, &comments);
     ogg_stream_packetin (&stream, &setup);
     while (ogg_stream_flush (&stream, &page) != 0)
@@ -158,7 +164,8 @@ juce::MemoryBlock encode (const juce::AudioBuffer<float>& buffer, int sampleRate
                 packet.granulepos += encoding.granuleOrigin;
                 ogg_stream_packetin (&stream, &packet);
 
-                while (ogg_stream_pageout (&stream, &page) != 0)
+                // Small pages, so that even a short stream has a few.
+                while (ogg_stream_pageout_fill (&stream, &page, 1024) != 0)
                     append (out, page);
             }
         }
@@ -177,6 +184,42 @@ juce::MemoryBlock encode (const juce::AudioBuffer<float>& buffer, int sampleRate
     vorbis_comment_clear (&comment);
     vorbis_info_clear (&info);
     return out;
+}
+
+juce::MemoryBlock setupHeaderOfBooks (int books, juce::uint32 entries)
+{
+    // Fields go in from the lowest bit of each byte up.
+    std::vector<juce::uint8> bytes { 5, 'v', 'o', 'r', 'b', 'i', 's' };
+    int bit = 0;
+    const auto put = [&bytes, &bit] (juce::uint64 value, int count)
+    {
+        for (int i = 0; i < count; ++i, ++bit)
+        {
+            if (bit % 8 == 0)
+                bytes.push_back (0);
+
+            bytes.back() = static_cast<juce::uint8> (bytes.back() | (((value >> i) & 1) << (bit % 8)));
+        }
+    };
+
+    int bitsForEntries = 0;
+    for (auto e = entries; e != 0; e >>= 1)
+        ++bitsForEntries;
+
+    put (static_cast<juce::uint64> (books - 1), 8);
+
+    for (int book = 0; book < books; ++book)
+    {
+        put (0x564342, 24);
+        put (1, 16);
+        put (entries, 24);
+        put (1, 1);       // ordered: one run of every entry at one length, long enough for them
+        put (static_cast<juce::uint64> (juce::jmax (0, bitsForEntries - 1)), 5);
+        put (entries, bitsForEntries);
+        put (0, 4);       // no lookup table
+    }
+
+    return juce::MemoryBlock (bytes.data(), bytes.size());
 }
 
 std::vector<size_t> pageOffsets (const juce::MemoryBlock& ogg)

@@ -17,9 +17,15 @@ struct Encoding
     juce::int64 granuleOrigin = 0;
     // A Skeleton stream (its head and one bone) before the Vorbis stream's headers.
     bool skeleton = false;
+    // Written in place of the encoder's setup header when not empty.
+    juce::MemoryBlock setupHeader;
 };
 
 juce::MemoryBlock encode (const juce::AudioBuffer<float>& buffer, int sampleRate, const Encoding& encoding);
+
+// A setup header of the given number of codebooks, each of one dimension and the given number of
+// entries, all of one code length (a few bytes each), and nothing after them.
+juce::MemoryBlock setupHeaderOfBooks (int books, juce::uint32 entries);
 
 // Offsets of the pages, then the stream's end.
 std::vector<size_t> pageOffsets (const juce::MemoryBlock& ogg);
