@@ -617,3 +617,22 @@ TEST (OggInputReader, AChainOfManyLinksEndsItsAudioAfterTheBoundOnLinks)
     EXPECT_EQ (cut->lengthInSamples, linksLength);
     expectReads (*cut, readRaw (*whole, 0, static_cast<int> (linksLength)), readsEverywhere (linksLength));
 }
+
+TEST (OggInputReader, FilesWrittenByOggencReadWhatTheDecoderDecodesInOrder)
+{
+    // Written by fixtures/make-ogg-fixtures.sh.
+    const auto folder = juce::File (ZAZIROVIR_FILE_CORPUS).getParentDirectory().getParentDirectory().getParentDirectory()
+                            .getChildFile ("tests/audiofiles/fixtures");
+    const char* const names[] = { "oggenc-mono-44100-q0.ogg", "oggenc-stereo-48000-q6.ogg", "oggenc-mono-22050-q-1.ogg",
+                                  "oggenc-chain-mono-44100.ogg" };
+
+    for (const auto* name : names)
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (folder.getChildFile (name).loadFileAsData (bytes));
+        const auto expected = ogg_streams::decodeInOrder (bytes);
+        ASSERT_GT (expected[0].size(), 5000u);
+        expectReadsAsDecodedInOrder (bytes, expected);
+    }
+}
