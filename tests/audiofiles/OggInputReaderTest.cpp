@@ -141,6 +141,7 @@ juce::MemoryBlock encodeVorbis (int channels, int sampleRate, juce::uint32 seed,
                                 ogg_streams::Encoding encoding = {})
 {
     encoding.serial += static_cast<int> (seed);
+    // Small pages, so that even a short stream has a few.
     return ogg_streams::encode (makeKick (channels, sampleRate, seed, seconds, 0.3), sampleRate, encoding);
 }
 

@@ -164,8 +164,8 @@ juce::MemoryBlock encode (const juce::AudioBuffer<float>& buffer, int sampleRate
                 packet.granulepos += encoding.granuleOrigin;
                 ogg_stream_packetin (&stream, &packet);
 
-                // Small pages, so that even a short stream has a few.
-                while (ogg_stream_pageout_fill (&stream, &page, 1024) != 0)
+                while ((encoding.pageBytes > 0 ? ogg_stream_pageout_fill (&stream, &page, encoding.pageBytes)
+                                               : ogg_stream_pageout (&stream, &page)) != 0)
                     append (out, page);
             }
         }

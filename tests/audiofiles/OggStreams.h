@@ -17,6 +17,8 @@ struct Encoding
     juce::int64 granuleOrigin = 0;
     // A Skeleton stream (its head and one bone) before the Vorbis stream's headers.
     bool skeleton = false;
+    // The size audio pages are filled to; 0 for libogg's own, about 4 KB.
+    int pageBytes = 1024;
     // Written in place of the encoder's setup header when not empty.
     juce::MemoryBlock setupHeader;
 };
