@@ -82,7 +82,6 @@ bool readBook (Bits& bits, Books& books)
         return false;
 
     books.entries += entries;
-    books.largestEntries = entries > books.largestEntries ? static_cast<std::uint32_t> (entries) : books.largestEntries;
 
     if (books.entries > mostEntriesInAll || ! bits.read (1, ordered))
         return false;

@@ -19,17 +19,10 @@ constexpr std::uint64_t mostLookupValuesInAll = 1048576;
 struct Books
 {
     int count = 0;
-    std::uint32_t largestEntries = 0;
     std::uint64_t entries = 0, lookupValues = 0;
 };
 
 // Reads the codebooks of a setup header packet ("\x05vorbis" and what follows). False when the
 // packet is not one, ends inside a codebook, or a codebook passes the bounds above.
 bool readBooks (const unsigned char* packet, std::size_t bytes, Books& books);
-
-inline bool withinLimits (const unsigned char* packet, std::size_t bytes)
-{
-    Books books;
-    return readBooks (packet, bytes, books);
-}
 }
