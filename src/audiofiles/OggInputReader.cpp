@@ -1,6 +1,8 @@
 #include "audiofiles/OggInputReader.h"
 
+#include "audiofiles/InputFileReaders.h"
 #include "audiofiles/ReadBounds.h"
+#include "audiofiles/VorbisSetupLimits.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,11 +10,25 @@
 
 namespace
 {
-bool matches (const vorbis_info* link, const vorbis_info& first) noexcept
+// Across all links, as for one link's setup header: a chain must not multiply what its
+// headers make the decoder build.
+constexpr std::uint64_t mostEntriesInAllLinks = 4 * vorbis_setup_limits::mostEntriesInAll;
+constexpr std::uint64_t mostLookupValuesInAllLinks = 4 * vorbis_setup_limits::mostLookupValuesInAll;
+// What the granule positions of a link may leave out of what its packets decode to: the
+// samples trimmed at its start and at its end, each less than the longest block.
+constexpr juce::int64 mostTrimmedPerLink = 2 * 8192;
+constexpr int chunkSize = 65536;
+}
+
+// What one pass over the pages found, before the decoder sees them.
+struct OggInputReader::Survey
 {
-    return link != nullptr && link->channels == first.channels && link->rate == first.rate;
-}
-}
+    int links = 0;
+    // The samples the read links' audio packets decode to, counted from their block sizes.
+    juce::int64 held = 0;
+    // False when a link's granule positions go back, or are missing where packets end.
+    bool granulesInOrder = true;
+};
 
 OggInputReader::OggInputReader (juce::InputStream* stream)
     : juce::AudioFormatReader (stream, "Ogg-Vorbis file"),
@@ -26,142 +42,361 @@ OggInputReader::OggInputReader (juce::InputStream* stream)
     usesFloatingPointData = true;
 
     open = input != nullptr && openStream();
+
+    if (! open)
+        closeDecoder();
 }
 
 OggInputReader::~OggInputReader()
 {
-    if (decoderOpen)
-        ov_clear (&file);
+    closeDecoder();
 }
 
 bool OggInputReader::openStream()
 {
-    // Reading at any position needs a stream that knows its length and can seek; without
-    // that the length is unknown and libvorbisfile reads only forwards.
+    // Reading at any position needs a stream that knows its length and can seek.
     const auto totalLength = input->getTotalLength();
 
     if (totalLength <= streamStart || ! input->setPosition (streamStart))
         return false;
 
-    const ov_callbacks callbacks { readBytes, seekBytes, nullptr, tellBytes };
+    streamEnd = totalLength;
+    Survey survey;
 
-    if (ov_open_callbacks (this, &file, nullptr, 0, callbacks) != 0)
+    const bool surveyed = surveyLinks (survey);
+    if (! surveyed || survey.links < 1)
         return false;
 
-    decoderOpen = true;
+    numChannels = static_cast<unsigned int> (firstChannels);
+    sampleRate = static_cast<double> (firstRate);
+    seekable = survey.granulesInOrder && openDecoder (true);
 
-    const auto* first = ov_info (&file, 0);
+    if (seekable)
+    {
+        // The granules give the length when the decoder found the links the pages hold and
+        // the length they give agrees with what their packets decode to.
+        juce::int64 total = 0;
+        const auto links = ov_streams (&file);
+        seekable = ov_seekable (&file) != 0 && links == survey.links;
 
-    if (ov_seekable (&file) == 0 || first == nullptr || first->channels < 1 || first->rate < 1)
-        return false;
+        for (int link = 0; seekable && link < links; ++link)
+        {
+            const auto* info = ov_info (&file, link);
+            const auto length = static_cast<juce::int64> (ov_pcm_total (&file, link));
+            // A link whose granules start late (a capture of a live stream): libvorbisfile's
+            // seek counts from its first granule, but goes on by the granules themselves, and
+            // stops short.
+            seekable = info != nullptr && info->channels == firstChannels && info->rate == firstRate && length >= 0
+                    && file.pcmlengths != nullptr && file.pcmlengths[link * 2] == 0;
+            total += length;
+        }
 
-    const auto links = ov_streams (&file);
-    usableLinks = 1;
+        seekable = seekable && total > 0 && total <= survey.held && survey.held - total <= mostTrimmedPerLink * links;
 
-    while (usableLinks < links && matches (ov_info (&file, usableLinks), *first))
-        ++usableLinks;
+        if (seekable)
+        {
+            lengthInSamples = total;
+            // The first read seeks too: decoding on from the open decoder trims a link's start
+            // otherwise than after a seek, and reads of a position must not depend on the reads before.
+            decoderPosition = -1;
+        }
+    }
 
-    // A link's length comes from its last granule position, which a damaged page can set to
-    // anything: what its packets decode to bounds it.
-    const auto held = countPacketSamples();
-    juce::int64 length = 0;
+    if (! seekable)
+    {
+        // Counted once by decoding: at most what the packets can decode to.
+        closeDecoder();
 
-    for (int link = 0; link < usableLinks; ++link)
-        length += juce::jlimit (juce::int64 { 0 }, held[static_cast<size_t> (link)],
-                                 static_cast<juce::int64> (ov_pcm_total (&file, link)));
+        if (! openDecoder (false))
+            return false;
 
-    numChannels = static_cast<unsigned int> (first->channels);
-    sampleRate = static_cast<double> (first->rate);
-    lengthInSamples = length;
+        lengthInSamples = countDecodedSamples (juce::jmin (survey.held, longestInput));
+    }
+
     audioEnd = lengthInSamples;
     return lengthInSamples > 0;
 }
 
-std::vector<juce::int64> OggInputReader::countPacketSamples()
+bool OggInputReader::surveyLinks (Survey& survey)
 {
-    // Reads the pages without decoding: each audio packet after a link's first gives a quarter
-    // of the previous block and a quarter of its own, as the decoder overlaps them.
-    std::vector<juce::int64> held (static_cast<size_t> (usableLinks), 0);
-    const auto resumeAt = input->getPosition();
-
     ogg_sync_state sync;
     ogg_sync_init (&sync);
     ogg_stream_state stream;
-    ogg_stream_init (&stream, static_cast<int> (ov_serialnumber (&file, 0)));
-    int link = 0;
+    ogg_stream_init (&stream, 0);
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_info_init (&info);
+    vorbis_comment_init (&comment);
+
+    juce::int64 offset = streamStart, linkStart = streamStart, lastGranule = -1;
+    std::uint64_t entries = 0, lookupValues = 0;
+    int vorbisSerial = 0, headers = 0;
+    bool previousStarted = false, readable = true, ended = false, linkCounted = false, haveVorbis = false;
     long previousBlock = 0;
-    constexpr int chunk = 65536;
 
-    if (input->setPosition (streamStart))
+    // The stream, for the decoder, ends where this link starts; false when it is the first.
+    const auto endBeforeLink = [&]
     {
-        for (;;)
+        streamEnd = linkStart;
+        ended = true;
+        readable = survey.links > 0;
+    };
+
+    while (! ended)
+    {
+        ogg_page page;
+        const auto found = ogg_sync_pageseek (&sync, &page);
+
+        if (found == 0)
         {
-            ogg_page page;
-            const auto found = ogg_sync_pageout (&sync, &page);
+            auto* buffer = ogg_sync_buffer (&sync, chunkSize);
+            const auto got = buffer != nullptr ? input->read (buffer, chunkSize) : 0;
 
-            if (found == 0)
+            if (got <= 0 || ogg_sync_wrote (&sync, got) != 0)
+                break;
+
+            continue;
+        }
+
+        const auto pageStart = offset;
+        offset += found < 0 ? -found : found;
+
+        // Bytes skipped to the next page.
+        if (found < 0)
+            continue;
+
+        const auto startsStream = ogg_page_bos (&page) != 0;
+        const auto serial = ogg_page_serialno (&page);
+
+        // A page that starts a stream after one that did not: the next link.
+        if (startsStream && ! previousStarted && pageStart > streamStart)
+        {
+            // The link before never finished its headers, or enough links were read.
+            if (linkCounted && survey.links >= mostLinks)
+                linkStart = pageStart;
+
+            if (! linkCounted || survey.links >= mostLinks)
             {
-                auto* buffer = ogg_sync_buffer (&sync, chunk);
-                const auto got = buffer != nullptr ? input->read (buffer, chunk) : 0;
-
-                if (got <= 0 || ogg_sync_wrote (&sync, got) != 0)
-                    break;
-
-                continue;
+                endBeforeLink();
+                break;
             }
 
-            // Bytes skipped to the next page.
-            if (found < 0)
+            linkStart = pageStart;
+            haveVorbis = false;
+            headers = 0;
+            linkCounted = false;
+            previousBlock = 0;
+            lastGranule = -1;
+            vorbis_comment_clear (&comment);
+            vorbis_info_clear (&info);
+            vorbis_info_init (&info);
+            vorbis_comment_init (&comment);
+        }
+
+        previousStarted = startsStream;
+
+        if (startsStream && ! haveVorbis && page.body_len >= 7 && std::memcmp (page.body, "\x01vorbis", 7) == 0)
+        {
+            vorbisSerial = serial;
+            haveVorbis = true;
+            ogg_stream_reset_serialno (&stream, serial);
+        }
+
+        if (! haveVorbis || serial != vorbisSerial)
+        {
+            // A link whose streams have all begun without a Vorbis one.
+            if (! startsStream && ! haveVorbis)
+                endBeforeLink();
+
+            continue;
+        }
+
+        const auto audioPage = headers == 3;
+
+        if (ogg_stream_pagein (&stream, &page) != 0)
+            continue;
+
+        ogg_packet packet;
+
+        for (int result; ! ended && (result = ogg_stream_packetout (&stream, &packet)) != 0;)
+        {
+            // A gap: the packets around it are still counted.
+            if (result < 0)
                 continue;
 
-            const auto serial = ogg_page_serialno (&page);
-
-            if (ogg_page_bos (&page) != 0 && serial != stream.serialno && link + 1 < ov_streams (&file)
-                && serial == ov_serialnumber (&file, link + 1))
+            if (headers < 3)
             {
-                if (++link >= usableLinks)
+                vorbis_setup_limits::Books books;
+                const auto setupChecked = headers < 2
+                    || vorbis_setup_limits::readBooks (packet.packet, static_cast<size_t> (juce::jmax (0L, packet.bytes)), books);
+                entries += books.entries;
+                lookupValues += books.lookupValues;
+
+                if (! setupChecked || entries > mostEntriesInAllLinks || lookupValues > mostLookupValuesInAllLinks
+                    || vorbis_synthesis_headerin (&info, &comment, &packet) != 0)
+                {
+                    endBeforeLink();
                     break;
+                }
 
-                ogg_stream_reset_serialno (&stream, serial);
-                previousBlock = 0;
-            }
-
-            // Pages of other streams in the link are not ours to count.
-            if (ogg_stream_pagein (&stream, &page) != 0)
-                continue;
-
-            ogg_packet packet;
-
-            for (int result; (result = ogg_stream_packetout (&stream, &packet)) != 0;)
-            {
-                // A gap: the packets around it are still counted.
-                if (result < 0)
+                if (++headers < 3)
                     continue;
 
-                const auto block = vorbis_packet_blocksize (ov_info (&file, link), &packet);
+                if (survey.links == 0)
+                {
+                    firstChannels = info.channels;
+                    firstRate = info.rate;
+                }
 
-                if (block <= 0)
-                    continue;
+                if (info.channels < 1 || info.channels != firstChannels || info.rate < 1 || info.rate != firstRate)
+                {
+                    endBeforeLink();
+                    break;
+                }
 
-                if (previousBlock > 0)
-                    held[static_cast<size_t> (link)] += previousBlock / 4 + block / 4;
-
-                previousBlock = block;
+                ++survey.links;
+                linkCounted = true;
+                continue;
             }
+
+            // Each audio packet after a link's first gives a quarter of the previous block and
+            // a quarter of its own, as the decoder overlaps them.
+            const auto block = vorbis_packet_blocksize (&info, &packet);
+
+            if (block <= 0)
+                continue;
+
+            if (previousBlock > 0)
+                survey.held += previousBlock / 4 + block / 4;
+
+            previousBlock = block;
+        }
+
+        if (audioPage && ! ended)
+        {
+            const auto granule = static_cast<juce::int64> (ogg_page_granulepos (&page));
+
+            if ((granule == -1 && ogg_page_packets (&page) > 0) || (granule != -1 && granule < lastGranule))
+                survey.granulesInOrder = false;
+
+            lastGranule = granule != -1 ? granule : lastGranule;
         }
     }
 
+    // The data ended inside a link's headers.
+    if (! ended && ! linkCounted)
+        endBeforeLink();
+
+    vorbis_comment_clear (&comment);
+    vorbis_info_clear (&info);
     ogg_stream_clear (&stream);
     ogg_sync_clear (&sync);
+    return readable;
+}
 
-    // libvorbisfile takes the stream to be where it left it.
-    input->setPosition (resumeAt);
-    return held;
+bool OggInputReader::openDecoder (bool seekByGranules)
+{
+    closeDecoder();
+
+    if (! input->setPosition (streamStart))
+        return false;
+
+    // Without a seek function libvorbisfile reads the stream in order, as it arrives.
+    const ov_callbacks callbacks { readBytes, seekByGranules ? seekBytes : nullptr, nullptr, tellBytes };
+
+    // On failure libvorbisfile has freed what it built.
+    if (ov_open_callbacks (this, &file, nullptr, 0, callbacks) != 0)
+        return false;
+
+    decoderOpen = true;
+    decoderPosition = 0;
+    return true;
+}
+
+void OggInputReader::closeDecoder()
+{
+    if (decoderOpen)
+        ov_clear (&file);
+
+    decoderOpen = false;
+    decoderPosition = -1;
+}
+
+long OggInputReader::decodeNext (float**& decoded, int wanted)
+{
+    for (;;)
+    {
+        int link = -1;
+        const auto got = ov_read_float (&file, &decoded, wanted, &link);
+
+        // A hole in the data: the decoder goes on after it.
+        if (got == OV_HOLE)
+            continue;
+
+        if (got <= 0)
+            return got;
+
+        // A link in another layout: its samples are no longer this stream's.
+        const auto* info = ov_info (&file, -1);
+
+        if (info == nullptr || info->channels != firstChannels || info->rate != firstRate)
+            return 0;
+
+        return juce::jmin (got, static_cast<long> (wanted));
+    }
+}
+
+juce::int64 OggInputReader::countDecodedSamples (juce::int64 limit)
+{
+    juce::int64 counted = 0;
+
+    while (counted < limit)
+    {
+        float** decoded = nullptr;
+        const auto got = decodeNext (decoded, static_cast<int> (juce::jmin (limit - counted, juce::int64 { 4096 })));
+
+        if (got <= 0)
+            break;
+
+        counted += got;
+    }
+
+    decoderPosition = counted;
+    return counted;
+}
+
+bool OggInputReader::decodeUpTo (juce::int64 position)
+{
+    while (decoderPosition < position)
+    {
+        float** decoded = nullptr;
+        const auto got = decodeNext (decoded, static_cast<int> (juce::jmin (position - decoderPosition, juce::int64 { 4096 })));
+
+        if (got <= 0)
+        {
+            decoderPosition = -1;
+            return false;
+        }
+
+        decoderPosition += got;
+    }
+
+    return true;
 }
 
 bool OggInputReader::moveDecoderTo (juce::int64 position)
 {
-    return ov_pcm_tell (&file) == position || ov_pcm_seek (&file, position) == 0;
+    if (seekable)
+    {
+        decoderPosition = ov_pcm_seek (&file, position) == 0 ? position : -1;
+        return decoderPosition == position;
+    }
+
+    // Decoding in order: back to the start for a read before the decoder's position.
+    if ((decoderPosition < 0 || position < decoderPosition) && ! openDecoder (false))
+        return false;
+
+    return decodeUpTo (position);
 }
 
 bool OggInputReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
@@ -176,27 +411,30 @@ bool OggInputReader::readSamples (int* const* destChannels, int numDestChannels,
         return false;
     }
 
-    while (numSamples > 0 && startSampleInFile < audioEnd && moveDecoderTo (startSampleInFile))
+    // Reads that go on from the last one decode on, without a seek.
+    while (numSamples > 0 && startSampleInFile < audioEnd
+           && (startSampleInFile == decoderPosition || moveDecoderTo (startSampleInFile)))
     {
         const auto wanted = static_cast<int> (juce::jmin (static_cast<juce::int64> (numSamples),
                                                           audioEnd - startSampleInFile));
         float** decoded = nullptr;
-        int link = -1;
-        const auto got = ov_read_float (&file, &decoded, wanted, &link);
+        const auto got = decodeNext (decoded, wanted);
 
-        // A hole or a damaged packet: silence for the rest of this read.
+        // Damage the decoder cannot pass: silence for the rest of this read.
         if (got < 0)
+        {
+            decoderPosition = -1;
             break;
+        }
 
-        // The data ran out, or the decoder went on into a link that differs from the first:
-        // its samples have another layout, and nothing from here on is audio.
-        if (got == 0 || link < 0 || link >= usableLinks || ! matches (ov_info (&file, -1), *ov_info (&file, 0)))
+        // The data ran out: nothing from here on is audio.
+        if (got == 0)
         {
             audioEnd = startSampleInFile;
             break;
         }
 
-        const auto count = static_cast<int> (juce::jmin (got, static_cast<long> (wanted)));
+        const auto count = static_cast<int> (got);
 
         for (int c = 0; c < numDestChannels; ++c)
         {
@@ -211,6 +449,7 @@ bool OggInputReader::readSamples (int* const* destChannels, int numDestChannels,
                 std::memset (destination, 0, sizeof (int) * static_cast<size_t> (count));
         }
 
+        decoderPosition = startSampleInFile + count;
         startOffsetInDestBuffer += count;
         startSampleInFile += count;
         numSamples -= count;
@@ -230,8 +469,15 @@ size_t OggInputReader::readBytes (void* buffer, size_t size, size_t count, void*
     if (size == 0 || count == 0)
         return 0;
 
-    const auto wanted = juce::jmin (count, static_cast<size_t> (std::numeric_limits<int>::max()) / size);
-    const auto got = self.input->read (buffer, static_cast<int> (wanted * size));
+    // Never past the end of the links read: the decoder must not see what lies beyond.
+    const auto left = self.streamEnd - self.input->getPosition();
+
+    if (left <= 0)
+        return 0;
+
+    const auto most = static_cast<size_t> (juce::jmin (left, static_cast<juce::int64> (std::numeric_limits<int>::max())));
+    const auto wanted = juce::jmin (count, most / size);
+    const auto got = wanted > 0 ? self.input->read (buffer, static_cast<int> (wanted * size)) : 0;
     return got > 0 ? static_cast<size_t> (got) / size : 0;
 }
 
@@ -241,7 +487,7 @@ int OggInputReader::seekBytes (void* reader, ogg_int64_t offset, int whence)
     auto& in = *self.input;
     const auto base = whence == SEEK_SET ? self.streamStart
                     : whence == SEEK_CUR ? in.getPosition()
-                    : whence == SEEK_END ? in.getTotalLength()
+                    : whence == SEEK_END ? self.streamEnd
                                          : juce::int64 { -1 };
 
     if (base < 0 || (offset > 0 && offset > std::numeric_limits<juce::int64>::max() - base))
@@ -249,10 +495,11 @@ int OggInputReader::seekBytes (void* reader, ogg_int64_t offset, int whence)
 
     const auto target = base + static_cast<juce::int64> (offset);
 
-    if (target < self.streamStart)
+    // Only where the stream holds bytes, so that the position told afterwards is the one asked for.
+    if (target < self.streamStart || target > self.streamEnd)
         return -1;
 
-    return in.setPosition (target) ? 0 : -1;
+    return in.setPosition (target) && in.getPosition() == target ? 0 : -1;
 }
 
 long OggInputReader::tellBytes (void* reader)

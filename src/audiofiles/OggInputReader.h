@@ -4,15 +4,20 @@
 
 #include <vorbis/vorbisfile.h>
 
-#include <vector>
-
-// Reads an Ogg Vorbis stream through libvorbisfile and checks every chained link against the
-// first: a chain may switch to another channel count or rate at any link, and the audio ends,
-// as silence, at the first link that differs, so that no read takes more channels than the
-// decoder gives. The length is bounded by what the links' packets can decode to.
+// Reads an Ogg Vorbis stream through libvorbisfile. Before the decoder sees the stream, one pass
+// over its pages checks every chained link's headers (codebooks bounded, see VorbisSetupLimits)
+// and ends the stream, for the decoder too, before the first link that cannot be read, that
+// differs from the first in channel count or rate, or that passes the bound on links. Where the
+// granule positions agree with what the packets hold, reads seek by them; where they do not
+// (damaged, missing pages), the length is counted once by decoding, and reads decode in order
+// from the start, as a player would.
 class OggInputReader : public juce::AudioFormatReader
 {
 public:
+    // Links read as one audio stream: far above the few that chained files carry (a stream
+    // captured across some programme changes), while each costs the decoder its own headers.
+    static constexpr int mostLinks = 64;
+
     // Takes the stream over; check isOpen() before reading.
     explicit OggInputReader (juce::InputStream* stream);
     ~OggInputReader() override;
@@ -27,24 +32,39 @@ public:
                       juce::int64 startSampleInFile, int numSamples) override;
 
 private:
+    struct Survey;
+
     bool openStream();
-    // The samples each usable link's packets decode to, counted from their block sizes.
-    std::vector<juce::int64> countPacketSamples();
-    // Moves the decoder to the position unless it is there already; false when it cannot.
+    bool surveyLinks (Survey& survey);
+    bool openDecoder (bool seekable);
+    void closeDecoder();
+    // Decodes from the start to the end of the audio; the samples found, at most the limit.
+    juce::int64 countDecodedSamples (juce::int64 limit);
+    // Puts the decoder at the position; false when it cannot.
     bool moveDecoderTo (juce::int64 position);
+    // Decodes and drops samples until the decoder stands at the position.
+    bool decodeUpTo (juce::int64 position);
+    // The next decoded block in the first link's layout: its sample count, 0 at the end of the
+    // audio, below 0 for damage that ends it.
+    long decodeNext (float**& decoded, int wanted);
 
     static size_t readBytes (void* buffer, size_t size, size_t count, void* reader);
     static int seekBytes (void* reader, ogg_int64_t offset, int whence);
     static long tellBytes (void* reader);
 
-    // Where the Ogg stream starts in the input stream: libvorbisfile's offsets count from here.
+    // The bytes the decoder sees: from where the Ogg stream starts in the input stream (its
+    // offsets count from there) to the end of the last link read.
     const juce::int64 streamStart;
+    juce::int64 streamEnd = 0;
     OggVorbis_File file {};
     bool decoderOpen = false, open = false;
-    // The links read as audio: the first and those after it that match it.
-    int usableLinks = 0;
-    // Where the decoded audio was found to end (the data ran out, or a link did not match);
-    // nothing from here on is audio.
+    // Whether reads may seek by granule position; otherwise they decode in order.
+    bool seekable = false;
+    int firstChannels = 0;
+    long firstRate = 0;
+    // Where the next decoded sample lies; -1 when unknown.
+    juce::int64 decoderPosition = -1;
+    // Where the decoded audio was found to end; nothing from here on is audio.
     juce::int64 audioEnd = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OggInputReader)

@@ -1,3 +1,4 @@
+#include "OggStreams.h"
 #include "RawReads.h"
 
 #include "audiofiles/InputFileReaders.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -118,6 +120,74 @@ public:
 private:
     const Oddity oddity;
 };
+
+using Decoded = std::vector<std::vector<float>>;
+
+// The decoded samples as the reader hands them over: float bits in ints.
+Channels asRaw (const Decoded& decoded)
+{
+    Channels raw (decoded.size());
+
+    for (size_t c = 0; c < decoded.size(); ++c)
+    {
+        raw[c].resize (decoded[c].size());
+        std::memcpy (raw[c].data(), decoded[c].data(), sizeof (float) * decoded[c].size());
+    }
+
+    return raw;
+}
+
+juce::MemoryBlock encodeVorbis (int channels, int sampleRate, juce::uint32 seed, double seconds,
+                                ogg_streams::Encoding encoding = {})
+{
+    encoding.serial += static_cast<int> (seed);
+    // Small pages, so that even a short stream has a few.
+    return ogg_streams::encode (makeKick (channels, sampleRate, seed, seconds, 0.3), sampleRate, encoding);
+}
+
+// The whole stream read in blocks, as the preview reads it, then reads that jump back and
+// forth, across the end and before the start, then random ones.
+std::vector<Read> readsEverywhere (juce::int64 length)
+{
+    std::vector<Read> reads;
+
+    for (juce::int64 start = 0; start < length; start += 1000)
+        reads.push_back ({ start, 1000 });
+
+    for (const auto& read : readsInTurn (length))
+        reads.push_back (read);
+
+    juce::Random random (17);
+
+    for (int i = 0; i < 12; ++i)
+        reads.push_back ({ random.nextInt64() % (length + 200) - 100 + (random.nextBool() ? 0 : length / 2) % length,
+                           1 + random.nextInt (9000) });
+
+    return reads;
+}
+
+// Opens the bytes with our format and checks that it reads what libvorbisfile decodes in order.
+void expectReadsAsDecodedInOrder (const juce::MemoryBlock& ogg, const Decoded& expected)
+{
+    OggInputFormat format;
+    const auto reader = openWith (format, ogg);
+    ASSERT_NE (reader, nullptr);
+    ASSERT_FALSE (expected.empty());
+    EXPECT_EQ (reader->numChannels, expected.size());
+    EXPECT_EQ (reader->lengthInSamples, static_cast<juce::int64> (expected[0].size()));
+    expectReads (*reader, asRaw (expected), readsEverywhere (static_cast<juce::int64> (expected[0].size())));
+}
+
+// Each page of the Vorbis stream past its headers, changed by the function.
+juce::MemoryBlock withGranules (juce::MemoryBlock ogg, const std::function<juce::int64 (size_t, size_t, juce::int64)>& granule)
+{
+    const auto pages = ogg_streams::audioPages (ogg);
+
+    for (size_t i = 0; i < pages.size(); ++i)
+        ogg_streams::setGranule (ogg, pages[i], granule (i, pages.size(), ogg_streams::granuleOf (ogg, pages[i])));
+
+    return ogg;
+}
 }
 
 TEST (OggInputReader, ReadsWhatJucesReaderReadsBitForBitAfterEverySeek)
@@ -380,4 +450,190 @@ TEST (OggInputReader, CraftedOggFilesClaimNoMoreThanTheirBytesCanHoldAndReadFini
     }
 
     EXPECT_GT (readable, 0);
+}
+
+TEST (OggInputReader, GranulesThatStartLateOrAreDamagedReadWhatTheDecoderDecodesInOrder)
+{
+    ogg_streams::Encoding late;
+    late.granuleOrigin = 48000LL * 3600 * 5;
+    ogg_streams::Encoding lateAfterSkeleton = late;
+    lateAfterSkeleton.skeleton = true;
+
+    const auto intact = encodeVorbis (2, 48000, 21, 1.2);
+    const auto keep = [] (size_t, size_t, juce::int64 granule) { return granule; };
+    ASSERT_GE (ogg_streams::audioPages (intact).size(), 4u);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    };
+
+    const Case cases[] = {
+        { "granules from 0", intact },
+        { "granules from five hours on", encodeVorbis (2, 48000, 21, 1.2, late) },
+        { "granules from five hours on, after a Skeleton stream", encodeVorbis (1, 44100, 22, 0.7, lateAfterSkeleton) },
+        { "the last page's granule -1",
+          withGranules (intact, [] (size_t i, size_t n, juce::int64 g) { return i + 1 == n ? -1 : g; }) },
+        { "every granule -1", withGranules (intact, [] (size_t, size_t, juce::int64) { return juce::int64 { -1 }; }) },
+        { "granules that go back",
+          withGranules (intact, [] (size_t i, size_t n, juce::int64 g) { return i == n / 2 ? g / 3 : g; }) },
+        { "the first audio page's granule 2^40 on",
+          withGranules (intact, [] (size_t i, size_t, juce::int64 g) { return i == 0 ? g + (juce::int64 { 1 } << 40) : g; }) },
+        { "granules rewritten as they were", withGranules (intact, keep) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto expected = ogg_streams::decodeInOrder (c.bytes);
+        ASSERT_GT (expected[0].size(), 20000u);
+        expectReadsAsDecodedInOrder (c.bytes, expected);
+    }
+}
+
+TEST (OggInputReader, PagesDamagedInsideWithTheirChecksumsLeftReadWhatTheDecoderDecodesInOrder)
+{
+    ogg_streams::Encoding afterSkeleton;
+    afterSkeleton.skeleton = true;
+
+    struct Case
+    {
+        const char* what;
+        ogg_streams::Encoding encoding;
+        // Bytes changed, by audio page and offset into the page.
+        std::vector<std::pair<size_t, size_t>> changed;
+    };
+
+    const Case cases[] = {
+        { "after a Skeleton stream, two pages", afterSkeleton, { { 1, 4 }, { 1, 90 }, { 1, 200 }, { 3, 20 }, { 3, 300 } } },
+        { "after a Skeleton stream, granule and body", afterSkeleton, { { 2, 7 }, { 2, 12 }, { 4, 8 }, { 4, 40 }, { 4, 41 } } },
+        { "alone, two pages", {}, { { 1, 4 }, { 1, 90 }, { 1, 200 }, { 3, 20 }, { 3, 300 } } },
+        { "alone, the last page", {}, { { 5, 30 }, { 5, 31 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto bytes = encodeVorbis (2, 44100, 23, 1.0, c.encoding);
+        const auto pages = ogg_streams::audioPages (bytes);
+        ASSERT_GE (pages.size(), 6u);
+
+        for (const auto& [page, offset] : c.changed)
+            static_cast<juce::uint8*> (bytes.getData())[pages[page] + offset] ^= 0x5a;
+
+        const auto expected = ogg_streams::decodeInOrder (bytes);
+        expectReadsAsDecodedInOrder (bytes, expected);
+    }
+}
+
+TEST (OggInputReader, CodebooksLargerThanEncodersWriteAreRefusedBeforeTheDecoderBuildsThem)
+{
+    const auto first = encodeVorbis (1, 44100, 24, 0.3);
+    const auto firstDecoded = ogg_streams::decodeInOrder (first);
+
+    const auto withBooks = [] (int books, juce::uint32 entries, juce::uint32 seed)
+    {
+        ogg_streams::Encoding encoding;
+        encoding.setupHeader = ogg_streams::setupHeaderOfBooks (books, entries);
+        return encodeVorbis (1, 44100, seed, 0.2, encoding);
+    };
+
+    // A second link whose setup header is damaged: its codebooks end in the middle.
+    auto damaged = encodeVorbis (1, 44100, 25, 0.2);
+    {
+        const auto pages = ogg_streams::pageOffsets (damaged);
+        const auto* bytes = static_cast<const juce::uint8*> (damaged.getData());
+        const auto setupPage = pages[1];
+        const auto bodyStart = setupPage + 27 + bytes[setupPage + 26];
+        for (auto i = bodyStart + 200; i < bodyStart + 260; ++i)
+            static_cast<juce::uint8*> (damaged.getData())[i] = 0xff;
+        ogg_streams::sealPage (damaged, setupPage);
+    }
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        // The samples read before the link that is refused; none: the file is refused.
+        size_t audible;
+    };
+
+    const Case cases[] = {
+        { "256 books of 2^23 - 1 entries", withBooks (256, (1u << 23) - 1, 26), 0 },
+        { "32 books of 2^23 - 1 entries", withBooks (32, (1u << 23) - 1, 27), 0 },
+        { "one book of 65,537 entries", withBooks (1, 65537, 28), 0 },
+        { "256 books of 2,000 entries, more than all books may hold", withBooks (256, 2000, 29), 0 },
+        { "a second link of 256 books of 2^23 - 1 entries", joined (first, withBooks (256, (1u << 23) - 1, 30)),
+          firstDecoded[0].size() },
+        { "a second link whose setup header is damaged", joined (first, damaged), firstDecoded[0].size() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const bool finished = testing_support::finishesWithin (20000, [&c, &firstDecoded]
+        {
+            OggInputFormat format;
+            const auto reader = openWith (format, c.bytes);
+
+            if (c.audible == 0)
+            {
+                EXPECT_EQ (reader, nullptr);
+                return;
+            }
+
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->lengthInSamples, static_cast<juce::int64> (c.audible));
+            expectReads (*reader, asRaw (firstDecoded), readsInTurn (reader->lengthInSamples));
+        });
+        ASSERT_TRUE (finished);
+    }
+}
+
+TEST (OggInputReader, AChainOfManyLinksEndsItsAudioAfterTheBoundOnLinks)
+{
+    juce::MemoryBlock chain, readable;
+    juce::int64 linksLength = 0;
+
+    for (int link = 0; link < OggInputReader::mostLinks + 6; ++link)
+    {
+        const auto bytes = encodeVorbis (1, 44100, static_cast<juce::uint32> (100 + link), 0.02);
+        chain.append (bytes.getData(), bytes.getSize());
+
+        if (link < OggInputReader::mostLinks)
+        {
+            readable.append (bytes.getData(), bytes.getSize());
+            OggInputFormat format;
+            linksLength += openWith (format, bytes)->lengthInSamples;
+        }
+    }
+
+    OggInputFormat format;
+    const auto whole = openWith (format, readable);
+    const auto cut = openWith (format, chain);
+    ASSERT_NE (whole, nullptr);
+    ASSERT_NE (cut, nullptr);
+    EXPECT_EQ (whole->lengthInSamples, linksLength);
+    EXPECT_EQ (cut->lengthInSamples, linksLength);
+    expectReads (*cut, readRaw (*whole, 0, static_cast<int> (linksLength)), readsEverywhere (linksLength));
+}
+
+TEST (OggInputReader, FilesWrittenByOggencReadWhatTheDecoderDecodesInOrder)
+{
+    // Written by fixtures/make-ogg-fixtures.sh.
+    const auto folder = juce::File (ZAZIROVIR_FILE_CORPUS).getParentDirectory().getParentDirectory().getParentDirectory()
+                            .getChildFile ("tests/audiofiles/fixtures");
+    const char* const names[] = { "oggenc-mono-44100-q0.ogg", "oggenc-stereo-48000-q6.ogg", "oggenc-mono-22050-q-1.ogg",
+                                  "oggenc-chain-mono-44100.ogg" };
+
+    for (const auto* name : names)
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (folder.getChildFile (name).loadFileAsData (bytes));
+        const auto expected = ogg_streams::decodeInOrder (bytes);
+        ASSERT_GT (expected[0].size(), 5000u);
+        expectReadsAsDecodedInOrder (bytes, expected);
+    }
 }

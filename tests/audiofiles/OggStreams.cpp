@@ -1,0 +1,363 @@
+#include "OggStreams.h"
+
+#include <ogg/ogg.h>
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace ogg_streams
+{
+namespace
+{
+const juce::uint8* bytesOf (const juce::MemoryBlock& ogg) { return static_cast<const juce::uint8*> (ogg.getData()); }
+
+void append (juce::MemoryBlock& out, const ogg_page& page)
+{
+    out.append (page.header, static_cast<size_t> (page.header_len));
+    out.append (page.body, static_cast<size_t> (page.body_len));
+}
+
+void putLittle (juce::MemoryOutputStream& out, juce::uint64 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.writeByte (static_cast<char> ((value >> (8 * i)) & 0xff));
+}
+
+ogg_packet packetOf (juce::MemoryOutputStream& data, bool first, bool last, ogg_int64_t number)
+{
+    ogg_packet packet {};
+    packet.packet = static_cast<unsigned char*> (const_cast<void*> (data.getData()));
+    packet.bytes = static_cast<long> (data.getDataSize());
+    packet.b_o_s = first ? 1 : 0;
+    packet.e_o_s = last ? 1 : 0;
+    packet.granulepos = 0;
+    packet.packetno = number;
+    return packet;
+}
+
+// Pages with the Skeleton head (first) or with one bone for the Vorbis stream and the end.
+void skeletonHead (juce::MemoryBlock& out, ogg_stream_state& skeleton)
+{
+    juce::MemoryOutputStream head;
+    head.write ("fishead", 8);
+    putLittle (head, 3, 2);
+    putLittle (head, 0, 2);
+    putLittle (head, 0, 8); // presentation time
+    putLittle (head, 1000, 8);
+    putLittle (head, 0, 8); // base time
+    putLittle (head, 1000, 8);
+    for (int i = 0; i < 20; ++i)
+        head.writeByte (0);
+
+    auto packet = packetOf (head, true, false, 0);
+    ogg_stream_packetin (&skeleton, &packet);
+    ogg_page page;
+    while (ogg_stream_flush (&skeleton, &page) != 0)
+        append (out, page);
+}
+
+void skeletonBone (juce::MemoryBlock& out, ogg_stream_state& skeleton, int vorbisSerial, int sampleRate)
+{
+    juce::MemoryOutputStream bone;
+    bone.write ("fisbone", 8);
+    putLittle (bone, 44, 4);
+    putLittle (bone, static_cast<juce::uint32> (vorbisSerial), 4);
+    putLittle (bone, 3, 4);
+    putLittle (bone, static_cast<juce::uint64> (sampleRate), 8);
+    putLittle (bone, 1, 8);
+    putLittle (bone, 0, 8);
+    putLittle (bone, 2, 4);
+    putLittle (bone, 0, 4); // granule shift and padding
+    bone.write ("Content-Type: audio/vorbis\r\n", 28);
+
+    auto packet = packetOf (bone, false, false, 1);
+    ogg_stream_packetin (&skeleton, &packet);
+    ogg_page page;
+    while (ogg_stream_flush (&skeleton, &page) != 0)
+        append (out, page);
+
+    juce::MemoryOutputStream none;
+    auto end = packetOf (none, false, true, 2);
+    ogg_stream_packetin (&skeleton, &end);
+    while (ogg_stream_flush (&skeleton, &page) != 0)
+        append (out, page);
+}
+
+size_t readMemory (void* buffer, size_t size, size_t count, void* source)
+{
+    auto& in = *static_cast<juce::MemoryInputStream*> (source);
+    return static_cast<size_t> (juce::jmax (0, in.read (buffer, static_cast<int> (size * count)))) / size;
+}
+}
+
+juce::MemoryBlock encode (const juce::AudioBuffer<float>& buffer, int sampleRate, const Encoding& encoding)
+{
+    vorbis_info info;
+    vorbis_info_init (&info);
+
+    if (vorbis_encode_init_vbr (&info, buffer.getNumChannels(), sampleRate, encoding.quality) != 0)
+        throw std::runtime_error ("libvorbis refused the encoding");
+
+    vorbis_comment comment;
+    vorbis_comment_init (&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init (&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init (&dsp, &block);
+
+    ogg_stream_state stream, skeleton;
+    ogg_stream_init (&stream, encoding.serial);
+    ogg_stream_init (&skeleton, encoding.serial + 1);
+
+    juce::MemoryBlock out;
+    ogg_page page;
+    ogg_packet identification, comments, setup;
+    vorbis_analysis_headerout (&dsp, &comment, &identification, &comments, &setup);
+
+    if (encoding.skeleton)
+        skeletonHead (out, skeleton);
+
+    ogg_stream_packetin (&stream, &identification);
+    while (ogg_stream_flush (&stream, &page) != 0)
+        append (out, page);
+
+    if (encoding.setupHeader.getSize() > 0)
+    {
+        setup.packet = static_cast<unsigned char*> (const_cast<void*> (encoding.setupHeader.getData()));
+        setup.bytes = static_cast<long> (encoding.setupHeader.getSize());
+    }
+
+    ogg_stream_packetin (&stream, &comments);
+    ogg_stream_packetin (&stream, &setup);
+    while (ogg_stream_flush (&stream, &page) != 0)
+        append (out, page);
+
+    if (encoding.skeleton)
+        skeletonBone (out, skeleton, encoding.serial, sampleRate);
+
+    const auto total = buffer.getNumSamples();
+    constexpr int step = 1024;
+
+    for (int done = 0;; done += step)
+    {
+        const auto count = juce::jmin (step, total - done);
+
+        if (count > 0)
+        {
+            auto** input = vorbis_analysis_buffer (&dsp, count);
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                std::memcpy (input[c], buffer.getReadPointer (c, done), sizeof (float) * static_cast<size_t> (count));
+        }
+
+        vorbis_analysis_wrote (&dsp, juce::jmax (0, count));
+
+        while (vorbis_analysis_blockout (&dsp, &block) == 1)
+        {
+            vorbis_analysis (&block, nullptr);
+            vorbis_bitrate_addblock (&block);
+            ogg_packet packet;
+
+            while (vorbis_bitrate_flushpacket (&dsp, &packet) == 1)
+            {
+                packet.granulepos += encoding.granuleOrigin;
+                ogg_stream_packetin (&stream, &packet);
+
+                while ((encoding.pageBytes > 0 ? ogg_stream_pageout_fill (&stream, &page, encoding.pageBytes)
+                                               : ogg_stream_pageout (&stream, &page)) != 0)
+                    append (out, page);
+            }
+        }
+
+        if (count <= 0)
+            break;
+    }
+
+    while (ogg_stream_flush (&stream, &page) != 0)
+        append (out, page);
+
+    ogg_stream_clear (&stream);
+    ogg_stream_clear (&skeleton);
+    vorbis_block_clear (&block);
+    vorbis_dsp_clear (&dsp);
+    vorbis_comment_clear (&comment);
+    vorbis_info_clear (&info);
+    return out;
+}
+
+juce::MemoryBlock setupHeaderOfBooks (int books, juce::uint32 entries)
+{
+    // Fields go in from the lowest bit of each byte up.
+    std::vector<juce::uint8> bytes { 5, 'v', 'o', 'r', 'b', 'i', 's' };
+    int bit = 0;
+    const auto put = [&bytes, &bit] (juce::uint64 value, int count)
+    {
+        for (int i = 0; i < count; ++i, ++bit)
+        {
+            if (bit % 8 == 0)
+                bytes.push_back (0);
+
+            bytes.back() = static_cast<juce::uint8> (bytes.back() | (((value >> i) & 1) << (bit % 8)));
+        }
+    };
+
+    int bitsForEntries = 0;
+    for (auto e = entries; e != 0; e >>= 1)
+        ++bitsForEntries;
+
+    put (static_cast<juce::uint64> (books - 1), 8);
+
+    for (int book = 0; book < books; ++book)
+    {
+        put (0x564342, 24);
+        put (1, 16);
+        put (entries, 24);
+        put (1, 1);       // ordered: one run of every entry at one length, long enough for them
+        put (static_cast<juce::uint64> (juce::jmax (0, bitsForEntries - 1)), 5);
+        put (entries, bitsForEntries);
+        put (0, 4);       // no lookup table
+    }
+
+    return juce::MemoryBlock (bytes.data(), bytes.size());
+}
+
+std::vector<size_t> pageOffsets (const juce::MemoryBlock& ogg)
+{
+    std::vector<size_t> pages;
+    const auto* bytes = bytesOf (ogg);
+    size_t offset = 0;
+
+    while (offset + 27 <= ogg.getSize() && std::memcmp (bytes + offset, "OggS", 4) == 0)
+    {
+        const auto segments = static_cast<size_t> (bytes[offset + 26]);
+        size_t body = 0;
+
+        for (size_t i = 0; i < segments && offset + 27 + i < ogg.getSize(); ++i)
+            body += bytes[offset + 27 + i];
+
+        pages.push_back (offset);
+        offset += 27 + segments + body;
+    }
+
+    if (offset != ogg.getSize())
+        throw std::runtime_error ("not a whole Ogg stream");
+
+    pages.push_back (offset);
+    return pages;
+}
+
+juce::int64 granuleOf (const juce::MemoryBlock& ogg, size_t pageOffset)
+{
+    juce::uint64 value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | bytesOf (ogg)[pageOffset + 6 + static_cast<size_t> (i)];
+    return static_cast<juce::int64> (value);
+}
+
+int serialOf (const juce::MemoryBlock& ogg, size_t pageOffset)
+{
+    juce::uint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | bytesOf (ogg)[pageOffset + 14 + static_cast<size_t> (i)];
+    return static_cast<int> (value);
+}
+
+bool startsStream (const juce::MemoryBlock& ogg, size_t pageOffset)
+{
+    return (bytesOf (ogg)[pageOffset + 5] & 2) != 0;
+}
+
+void sealPage (juce::MemoryBlock& ogg, size_t pageOffset)
+{
+    auto* bytes = static_cast<unsigned char*> (ogg.getData()) + pageOffset;
+    const auto segments = static_cast<long> (bytes[26]);
+    long body = 0;
+    for (long i = 0; i < segments; ++i)
+        body += bytes[27 + i];
+
+    ogg_page page;
+    page.header = bytes;
+    page.header_len = 27 + segments;
+    page.body = bytes + page.header_len;
+    page.body_len = body;
+    ogg_page_checksum_set (&page);
+}
+
+void setGranule (juce::MemoryBlock& ogg, size_t pageOffset, juce::int64 granule)
+{
+    auto* bytes = static_cast<juce::uint8*> (ogg.getData()) + pageOffset;
+    const auto value = static_cast<juce::uint64> (granule);
+
+    for (int i = 0; i < 8; ++i)
+        bytes[6 + i] = static_cast<juce::uint8> ((value >> (8 * i)) & 0xff);
+
+    sealPage (ogg, pageOffset);
+}
+
+std::vector<size_t> audioPages (const juce::MemoryBlock& ogg)
+{
+    const auto pages = pageOffsets (ogg);
+    const auto* bytes = bytesOf (ogg);
+    int vorbisSerial = -1;
+
+    for (size_t i = 0; i + 1 < pages.size() && vorbisSerial < 0; ++i)
+        if (startsStream (ogg, pages[i]) && pages[i + 1] - pages[i] > 35
+            && std::memcmp (bytes + pages[i] + 28, "\x01vorbis", 7) == 0)
+            vorbisSerial = serialOf (ogg, pages[i]);
+
+    // The encoder flushes the identification header onto a page of its own, and the other two
+    // onto the next.
+    std::vector<size_t> audio;
+    int headerPages = 0;
+
+    for (size_t i = 0; i + 1 < pages.size(); ++i)
+    {
+        if (serialOf (ogg, pages[i]) != vorbisSerial)
+            continue;
+
+        if (headerPages < 2)
+            ++headerPages;
+        else
+            audio.push_back (pages[i]);
+    }
+
+    return audio;
+}
+
+std::vector<std::vector<float>> decodeInOrder (const juce::MemoryBlock& ogg)
+{
+    juce::MemoryInputStream in (ogg, false);
+    const ov_callbacks callbacks { readMemory, nullptr, nullptr, nullptr };
+    OggVorbis_File file;
+
+    if (ov_open_callbacks (&in, &file, nullptr, 0, callbacks) != 0)
+        throw std::runtime_error ("libvorbisfile does not open the stream");
+
+    const auto* first = ov_info (&file, -1);
+    const auto channels = first->channels;
+    const auto rate = first->rate;
+    std::vector<std::vector<float>> decoded (static_cast<size_t> (channels));
+
+    for (;;)
+    {
+        float** pcm = nullptr;
+        int link = 0;
+        const auto got = ov_read_float (&file, &pcm, 4096, &link);
+
+        if (got == OV_HOLE)
+            continue;
+
+        const auto* now = ov_info (&file, -1);
+
+        if (got <= 0 || now == nullptr || now->channels != channels || now->rate != rate)
+            break;
+
+        for (int c = 0; c < channels; ++c)
+            decoded[static_cast<size_t> (c)].insert (decoded[static_cast<size_t> (c)].end(), pcm[c], pcm[c] + got);
+    }
+
+    ov_clear (&file);
+    return decoded;
+}
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <vector>
+
+// Ogg Vorbis streams built page by page with libogg and libvorbis, so that tests can shape their
+// granules, add a Skeleton stream or damage pages, and the decode that libvorbisfile itself
+// gives them read from the first byte on, with no seek.
+namespace ogg_streams
+{
+struct Encoding
+{
+    float quality = 0.1f;
+    int serial = 1000;
+    // Added to every audio page's granule position, as a capture of a live stream has it.
+    juce::int64 granuleOrigin = 0;
+    // A Skeleton stream (its head and one bone) before the Vorbis stream's headers.
+    bool skeleton = false;
+    // The size audio pages are filled to; 0 for libogg's own, about 4 KB.
+    int pageBytes = 1024;
+    // Written in place of the encoder's setup header when not empty.
+    juce::MemoryBlock setupHeader;
+};
+
+juce::MemoryBlock encode (const juce::AudioBuffer<float>& buffer, int sampleRate, const Encoding& encoding);
+
+// A setup header of the given number of codebooks, each of one dimension and the given number of
+// entries, all of one code length (a few bytes each), and nothing after them.
+juce::MemoryBlock setupHeaderOfBooks (int books, juce::uint32 entries);
+
+// Offsets of the pages, then the stream's end.
+std::vector<size_t> pageOffsets (const juce::MemoryBlock& ogg);
+
+// The page's fields; setGranule recomputes the page's checksum.
+juce::int64 granuleOf (const juce::MemoryBlock& ogg, size_t pageOffset);
+int serialOf (const juce::MemoryBlock& ogg, size_t pageOffset);
+bool startsStream (const juce::MemoryBlock& ogg, size_t pageOffset);
+void setGranule (juce::MemoryBlock& ogg, size_t pageOffset, juce::int64 granule);
+// Recomputes the checksum of the page after its bytes were changed.
+void sealPage (juce::MemoryBlock& ogg, size_t pageOffset);
+
+// Offsets of the pages of the stream that carries the Vorbis audio, past its three headers,
+// and the Vorbis stream's serial.
+std::vector<size_t> audioPages (const juce::MemoryBlock& ogg);
+
+// The samples libvorbisfile decodes from the first byte, reading forwards only, until the
+// data ends or a link changes the first link's channel count or rate. Holes are passed over.
+std::vector<std::vector<float>> decodeInOrder (const juce::MemoryBlock& ogg);
+}
