@@ -83,9 +83,31 @@ OpenedInputFile openInputFile (juce::AudioFormatManager& formatManager, const ju
     auto stream = InputFileStream::open (file);
 
     if (stream == nullptr)
-        return { {}, unreadableInputRefusal };
+        return { {}, unreadableInputRefusal, {} };
 
-    return openInputStream (formatManager, std::move (stream), file.getFileExtension());
+    auto source = std::make_shared<const InputFileSource> (stream->getOpenFile(), file);
+    auto opened = openInputStream (formatManager, std::move (stream), file.getFileExtension());
+
+    if (opened.reader != nullptr)
+        opened.source = std::move (source);
+
+    return opened;
+}
+
+std::unique_ptr<juce::AudioFormatReader> OpenedInputFile::openAnotherReader (juce::AudioFormatManager& formatManager) const
+{
+    if (reader == nullptr || source == nullptr)
+        return {};
+
+    auto another = source->createReader (formatManager);
+
+    if (another == nullptr || another->getFormatName() != reader->getFormatName()
+        || another->sampleRate != reader->sampleRate || another->numChannels != reader->numChannels
+        || another->lengthInSamples != reader->lengthInSamples || another->bitsPerSample != reader->bitsPerSample
+        || another->usesFloatingPointData != reader->usesFloatingPointData)
+        return {};
+
+    return another;
 }
 
 OpenedInputFile openInputStream (juce::AudioFormatManager& formatManager, std::unique_ptr<juce::InputStream> stream,

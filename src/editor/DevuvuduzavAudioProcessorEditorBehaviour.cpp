@@ -99,8 +99,14 @@ void DevuvuduzavAudioProcessorEditor::refreshFromProcessor()
     inputComponent.setEnabled (hasInput);
 
     if (hasInput)
-        inputComponent.loadFile (juce::File (p.inputFilePath), p.getInputLengthInSamples(), p.getInputSampleRate(),
-                                 p.selectionStart, p.selectionEnd);
+    {
+        if (const auto opened = p.getInputSource())
+            inputComponent.loadFile (*opened, p.getInputLengthInSamples(), p.getInputSampleRate(), p.selectionStart,
+                                     p.selectionEnd);
+        else
+            inputComponent.loadFile (juce::File (p.inputFilePath), p.getInputLengthInSamples(), p.getInputSampleRate(),
+                                     p.selectionStart, p.selectionEnd);
+    }
 
     inputPlayButton.setEnabled (hasInput);
     fileButton.setFile (juce::File (p.inputFilePath));
@@ -162,7 +168,11 @@ void DevuvuduzavAudioProcessorEditor::onFileLoaded()
     const juce::File file (p.inputFilePath);
 
     fileButton.setFile (file);
-    inputComponent.loadFile (file, p.getInputLengthInSamples(), p.getInputSampleRate());
+
+    if (const auto opened = p.getInputSource())
+        inputComponent.loadFile (*opened, p.getInputLengthInSamples(), p.getInputSampleRate());
+    else
+        inputComponent.loadFile (file, p.getInputLengthInSamples(), p.getInputSampleRate());
     inputComponent.setEnabled (true);
     inputPlayButton.setEnabled (true);
 
