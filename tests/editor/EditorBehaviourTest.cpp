@@ -282,19 +282,20 @@ TEST_F (EditorTest, RefreshTakesTheProcessorStateWithoutWritingBack)
 
 // The overview reads the file that the processor opened, as the preview and the engine do:
 // a link loaded as the input and then switched to a pipe or to another recording shows the
-// loaded stereo kick.
+// loaded mono kick.
 TEST_F (EditorTest, TheOverviewShowsTheLoadedFileWhateverItsPathNamesNow)
 {
     const auto kick = editor_testing::writeKickFile (folder, "kick.wav", 44100.0, 0.6);
-    testing_support::SyntheticKick monoKick;
-    monoKick.lengthSeconds = 2.0;
-    const auto mono = folder.getFile ("mono.wav");
-    ASSERT_TRUE (testing_support::writeWavFile (mono, testing_support::makeSyntheticKick (monoKick), 44100.0));
+    testing_support::SyntheticKick stereoKick;
+    stereoKick.numChannels = 2;
+    stereoKick.lengthSeconds = 2.0;
+    const auto stereo = folder.getFile ("stereo.wav");
+    ASSERT_TRUE (testing_support::writeWavFile (stereo, testing_support::makeSyntheticKick (stereoKick), 44100.0));
     const auto pipe = folder.getFile ("pipe.wav");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     const auto link = folder.getFile ("input.wav");
 
-    for (const auto& target : { pipe, mono })
+    for (const auto& target : { pipe, stereo })
     {
         SCOPED_TRACE (target.getFileName());
         closeEditor();
@@ -309,7 +310,7 @@ TEST_F (EditorTest, TheOverviewShowsTheLoadedFileWhateverItsPathNamesNow)
 
         const auto& thumbnail = editor->inputComponent.getThumbnail();
         EXPECT_TRUE (testing_support::runMessageLoopUntil ([&thumbnail] { return thumbnail.isFullyLoaded(); }, 10000));
-        EXPECT_EQ (thumbnail.getNumChannels(), 2);
+        EXPECT_EQ (thumbnail.getNumChannels(), 1);
         EXPECT_NEAR (thumbnail.getTotalLength(), 0.6, 1.0 / 44100.0);
     }
 }
