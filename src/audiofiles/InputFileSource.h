@@ -24,8 +24,6 @@ public:
     // A reader of the file, recognised and checked as every input file is; null when refused.
     std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormatManager& formatManager) const;
 
-    const juce::File& getFile() const noexcept { return path; }
-
 private:
     std::shared_ptr<const InputFileStream::OpenFile> openFile;
     juce::File path;
