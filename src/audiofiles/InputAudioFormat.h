@@ -1,27 +1,10 @@
 #pragma once
 
+#include "audiofiles/OpenedInputFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
-
-// The base of the formats that input files are read with, and what opening an input gives.
-
-// What opening an input gave.
-struct OpenedInputFile
-{
-    // Null when the file was refused.
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    // Why the file was refused, for the user ("could not read this file", "too many
-    // channels", ...); empty when it was opened.
-    juce::String refusal;
-};
-
-// The refusal of a file that no format reads, or whose loading failed for any reason.
-constexpr const char* unreadableInputRefusal = "could not read this file";
-
-// The refusal of a file whose container we know but whose samples are coded in a way we do
-// not read.
-constexpr const char* unsupportedEncodingRefusal = "unsupported sample format";
 
 // The base of the formats that input files are read with: each reads through a reader of its
 // own and leaves writing, where there is any, to the framework's format of its kind.

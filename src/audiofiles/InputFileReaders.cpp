@@ -38,8 +38,7 @@ bool isSupportedSampleSize (const juce::AudioFormatReader& reader)
 
 void registerInputFormats (juce::AudioFormatManager& formatManager)
 {
-    // The framework's basic formats, in its order, each read by our own reader (MP3 by the
-    // framework's, with its length bounded).
+    // The framework's basic formats, in its order, each read by our own reader.
     formatManager.registerFormat (new WavInputFormat(), true);
     formatManager.registerFormat (new AiffInputFormat(), false);
     formatManager.registerFormat (new FlacInputFormat(), false);
@@ -81,9 +80,15 @@ OpenedInputFile openInputFile (juce::AudioFormatManager& formatManager, const ju
     auto stream = InputFileStream::open (file);
 
     if (stream == nullptr)
-        return { {}, unreadableInputRefusal };
+        return { {}, unreadableInputRefusal, {} };
 
-    return openInputStream (formatManager, std::move (stream));
+    auto source = std::make_shared<const InputFileSource> (stream->getOpenFile(), file);
+    auto opened = openInputStream (formatManager, std::move (stream));
+
+    if (opened.reader != nullptr)
+        opened.source = std::move (source);
+
+    return opened;
 }
 
 juce::String getInputFormatName (InputContainer container)

@@ -5,15 +5,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-InputFileStream::InputFileStream (int fileDescriptor, juce::int64 fileLength)
-    : descriptor (fileDescriptor), length (fileLength)
+class InputFileStream::OpenFile
+{
+public:
+    OpenFile (int fileDescriptor, juce::int64 fileLength) noexcept : descriptor (fileDescriptor), length (fileLength) {}
+    ~OpenFile() { ::close (descriptor); }
+
+    OpenFile (const OpenFile&) = delete;
+    OpenFile& operator= (const OpenFile&) = delete;
+
+    // Read with pread only, which leaves the descriptor's own offset alone: the streams
+    // over it keep their positions apart and may read on different threads.
+    const int descriptor;
+    const juce::int64 length;
+};
+
+InputFileStream::InputFileStream (std::shared_ptr<const OpenFile> openFile)
+    : file (std::move (openFile)), length (file != nullptr ? file->length : 0)
 {
 }
 
-InputFileStream::~InputFileStream()
-{
-    ::close (descriptor);
-}
+InputFileStream::~InputFileStream() = default;
 
 std::unique_ptr<InputFileStream> InputFileStream::open (const juce::File& file)
 {
@@ -42,7 +54,20 @@ std::unique_ptr<InputFileStream> InputFileStream::open (const juce::File& file)
     }
 
     ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK);
-    return std::unique_ptr<InputFileStream> (new InputFileStream (fd, static_cast<juce::int64> (status.st_size)));
+
+    std::shared_ptr<const OpenFile> openFile;
+
+    try
+    {
+        openFile = std::make_shared<const OpenFile> (fd, static_cast<juce::int64> (status.st_size));
+    }
+    catch (...)
+    {
+        ::close (fd);
+        throw;
+    }
+
+    return std::make_unique<InputFileStream> (std::move (openFile));
 }
 
 int InputFileStream::read (void* destBuffer, int maxBytesToRead)
@@ -56,7 +81,7 @@ int InputFileStream::read (void* destBuffer, int maxBytesToRead)
 
     while (done < wanted)
     {
-        const auto got = ::pread (descriptor, static_cast<char*> (destBuffer) + done, wanted - done,
+        const auto got = ::pread (file->descriptor, static_cast<char*> (destBuffer) + done, wanted - done,
                                   static_cast<off_t> (position + static_cast<juce::int64> (done)));
 
         if (got < 0 && errno == EINTR)

@@ -7,15 +7,26 @@
 // A read-only stream over an input file that was checked to be a regular file when it was
 // opened. Its length is taken once, from the open file: a file deleted or replaced while it
 // is loaded keeps reading as it was, where JUCE's file stream would ask the path again.
+// Several streams can read one open file, each from its own position.
 class InputFileStream : public juce::InputStream
 {
 public:
+    // A file as it was opened: its descriptor, closed once nothing reads it any more, and
+    // its length at opening.
+    class OpenFile;
+
+    // A stream from the start of a file that is open already.
+    explicit InputFileStream (std::shared_ptr<const OpenFile> openFile);
     ~InputFileStream() override;
 
     // Opens the file, following links; null for anything that is not a regular file (a pipe
     // that nobody writes to would block the caller for ever, a device never ends), or that
     // cannot be opened.
     static std::unique_ptr<InputFileStream> open (const juce::File& file);
+
+    // The open file this stream reads: further streams over it read the same bytes, whatever
+    // the path names by then.
+    const std::shared_ptr<const OpenFile>& getOpenFile() const noexcept { return file; }
 
     juce::int64 getTotalLength() override { return length; }
     bool isExhausted() override { return position >= readableEnd; }
@@ -24,9 +35,7 @@ public:
     bool setPosition (juce::int64 newPosition) override;
 
 private:
-    InputFileStream (int descriptor, juce::int64 length);
-
-    const int descriptor;
+    const std::shared_ptr<const OpenFile> file;
     const juce::int64 length;
     juce::int64 position = 0;
     juce::int64 readableEnd = length;

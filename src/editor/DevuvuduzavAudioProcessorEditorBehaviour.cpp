@@ -98,9 +98,10 @@ void DevuvuduzavAudioProcessorEditor::refreshFromProcessor()
 
     inputComponent.setEnabled (hasInput);
 
-    if (hasInput)
-        inputComponent.loadFile (juce::File (p.inputFilePath), p.getInputLengthInSamples(), p.getInputSampleRate(),
-                                 p.selectionStart, p.selectionEnd);
+    // The overview reads the file the processor opened, not whatever its path names now.
+    if (const auto opened = p.getInputSource(); hasInput && opened != nullptr)
+        inputComponent.loadFile (*opened, p.getInputLengthInSamples(), p.getInputSampleRate(), p.selectionStart,
+                                 p.selectionEnd);
 
     inputPlayButton.setEnabled (hasInput);
     fileButton.setFile (juce::File (p.inputFilePath));
@@ -162,7 +163,10 @@ void DevuvuduzavAudioProcessorEditor::onFileLoaded()
     const juce::File file (p.inputFilePath);
 
     fileButton.setFile (file);
-    inputComponent.loadFile (file, p.getInputLengthInSamples(), p.getInputSampleRate());
+
+    if (const auto opened = p.getInputSource())
+        inputComponent.loadFile (*opened, p.getInputLengthInSamples(), p.getInputSampleRate());
+
     inputComponent.setEnabled (true);
     inputPlayButton.setEnabled (true);
 

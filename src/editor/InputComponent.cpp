@@ -128,7 +128,34 @@ void InputComponent::loadFile (const juce::File& file, juce::int64 newLengthInSa
                                juce::int64 start, juce::int64 end)
 {
     thumbnail.setSourceFile (file);
+    showInput (newLengthInSamples, newSampleRate, start, end);
+}
 
+void InputComponent::loadFile (const juce::File& file, juce::int64 newLengthInSamples, double newSampleRate)
+{
+    loadFile (file, newLengthInSamples, newSampleRate, 0, firstQuarterSecondEnd (newLengthInSamples, newSampleRate));
+}
+
+void InputComponent::loadFile (const InputFileSource& opened, juce::int64 newLengthInSamples, double newSampleRate,
+                               juce::int64 start, juce::int64 end)
+{
+    thumbnail.setSource (new InputFileSource (opened));
+    showInput (newLengthInSamples, newSampleRate, start, end);
+}
+
+void InputComponent::loadFile (const InputFileSource& opened, juce::int64 newLengthInSamples, double newSampleRate)
+{
+    loadFile (opened, newLengthInSamples, newSampleRate, 0, firstQuarterSecondEnd (newLengthInSamples, newSampleRate));
+}
+
+juce::int64 InputComponent::firstQuarterSecondEnd (juce::int64 newLengthInSamples, double newSampleRate)
+{
+    const auto quarterSecond = static_cast<juce::int64> (newSampleRate * 0.25);
+    return juce::jmin (quarterSecond, newLengthInSamples - 1);
+}
+
+void InputComponent::showInput (juce::int64 newLengthInSamples, double newSampleRate, juce::int64 start, juce::int64 end)
+{
     sampleRate = newSampleRate;
     lengthInSamples = newLengthInSamples;
 
@@ -144,12 +171,6 @@ void InputComponent::loadFile (const juce::File& file, juce::int64 newLengthInSa
 
     setSelection (toPosition (start), toPosition (end));
     repaint();
-}
-
-void InputComponent::loadFile (const juce::File& file, juce::int64 newLengthInSamples, double newSampleRate)
-{
-    const auto quarterSecond = static_cast<juce::int64> (newSampleRate * 0.25);
-    loadFile (file, newLengthInSamples, newSampleRate, 0, juce::jmin (quarterSecond, newLengthInSamples - 1));
 }
 
 void InputComponent::setSelection (int start, int end)

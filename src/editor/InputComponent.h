@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audiofiles/InputFileSource.h"
 #include "editor/DebouncingTimer.h"
 #include "editor/InputMiddleMarkerComponent.h"
 #include "editor/InputStartMarkerComponent.h"
@@ -39,6 +40,12 @@ public:
     // The same with the first quarter second selected.
     void loadFile (const juce::File& file, juce::int64 newLengthInSamples, double newSampleRate);
 
+    // The same for an input file as it was opened: the overview reads that open file, so it
+    // shows what the preview plays even when the path names something else by now.
+    void loadFile (const InputFileSource& opened, juce::int64 newLengthInSamples, double newSampleRate,
+                   juce::int64 start, juce::int64 end);
+    void loadFile (const InputFileSource& opened, juce::int64 newLengthInSamples, double newSampleRate);
+
     void setSelection (int start, int end);
     void setStart (int start);
     void setEnd (int end);
@@ -61,6 +68,10 @@ public:
     bool isHighQuality() const noexcept { return highQuality; }
 
 private:
+    static juce::int64 firstQuarterSecondEnd (juce::int64 newLengthInSamples, double newSampleRate);
+    // Takes the length, the rate and the selection of a file just given to the thumbnail.
+    void showInput (juce::int64 newLengthInSamples, double newSampleRate, juce::int64 start, juce::int64 end);
+
     void placeMiddleMarker();
     void startMarkerMoved();
     void endMarkerMoved();

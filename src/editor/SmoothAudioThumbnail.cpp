@@ -1,6 +1,7 @@
 #include "editor/SmoothAudioThumbnail.h"
 
 #include "audiofiles/InputFileReaders.h"
+#include "audiofiles/InputFileSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -315,7 +316,10 @@ private:
         streamEndFrom = -1;
         audibleEnd = 0;
 
-        if (file != juce::File())
+        // An input opened before: its own open file, not whatever its path names by now.
+        if (auto* opened = dynamic_cast<const InputFileSource*> (source.get()))
+            reader = opened->createReader (owner.formatManager);
+        else if (file != juce::File())
             reader = openInputFile (owner.formatManager, file).reader;
         else
             reader = openInputStream (owner.formatManager, std::unique_ptr<juce::InputStream> (source->createInputStream())).reader;

@@ -39,7 +39,13 @@ public:
                   double gainDecibels);
     void setParameters (ExtractionParameters newParameters);
     ExtractionParameters getParameters() const;
+    // Opens the file for the engine alone. The processor gives it a reader of the file it
+    // opened itself instead (setReader), so that both read the same file.
     void setFile (const juce::File& file);
+    // Takes the input file's reader once no job runs (null: no reader), and gives back the
+    // one it replaces, so that a load that fails later can give it back. With a reader the
+    // file rate becomes its rate.
+    std::unique_ptr<juce::AudioFormatReader> setReader (std::unique_ptr<juce::AudioFormatReader> newReader);
     // Drops the reader (once no job runs), so that no request reaches a file that was refused.
     void clearFile();
     void waitWhileBusy();

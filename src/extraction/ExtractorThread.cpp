@@ -96,6 +96,19 @@ void Extractor::setFile (const juce::File& file)
     });
 }
 
+std::unique_ptr<juce::AudioFormatReader> Extractor::setReader (std::unique_ptr<juce::AudioFormatReader> newReader)
+{
+    whileIdle ([this, &newReader]
+    {
+        if (newReader != nullptr)
+            fileSampleRate = newReader->sampleRate;
+
+        std::swap (reader, newReader);
+    });
+
+    return newReader;
+}
+
 void Extractor::clearFile()
 {
     whileIdle ([this] { reader.reset(); });

@@ -121,29 +121,29 @@ bool DevuvuduzavAudioProcessor::loadInputFile (const juce::File& file)
     }
 
     // Opening and decoding run while the host still plays: only the swap suspends it.
-    std::unique_ptr<SectionableAudioFormatReaderSource> newReaderSource;
+    OpenedInput newInput;
 
     try
     {
-        newReaderSource = openPreviewSource (file);
+        newInput = openInput (file);
     }
     catch (...)
     {
         // A reader that throws, or no memory for the decoded copy: refused like any
         // unreadable file.
-        newReaderSource.reset();
+        newInput = {};
         inputRefusal = unreadableInputRefusal;
     }
 
-    if (newReaderSource == nullptr)
+    if (newInput.previewSource == nullptr)
         return false;
 
     ReplacedInput replaced;
 
     try
     {
-        installInput (std::move (newReaderSource), file, replaced);
-        handleInputFileLoaded();
+        installInput (newInput, file, replaced);
+        handleInputFileLoaded (std::move (newInput.engineReader), replaced);
     }
     catch (...)
     {
@@ -156,7 +156,7 @@ bool DevuvuduzavAudioProcessor::loadInputFile (const juce::File& file)
     return true;
 }
 
-std::unique_ptr<SectionableAudioFormatReaderSource> DevuvuduzavAudioProcessor::openPreviewSource (const juce::File& file)
+DevuvuduzavAudioProcessor::OpenedInput DevuvuduzavAudioProcessor::openInput (const juce::File& file)
 {
     auto opened = openInputFile (formatManager, file);
 
@@ -166,7 +166,26 @@ std::unique_ptr<SectionableAudioFormatReaderSource> DevuvuduzavAudioProcessor::o
         return {};
     }
 
-    auto reader = MemoryAudioFormatReader::makeRealtimeReader (std::move (opened.reader), largestDecodedInput);
+    // The file is opened once: the engine reads the very file that the preview plays, even
+    // when the path names something else by the time the engine reads.
+    OpenedInput input;
+    input.engineReader = opened.openAnotherReader (formatManager);
+
+    if (input.engineReader == nullptr)
+    {
+        inputRefusal = unreadableInputRefusal;
+        return {};
+    }
+
+    input.source = opened.source;
+    input.previewSource = makePreviewSource (std::move (opened.reader));
+    return input;
+}
+
+std::unique_ptr<SectionableAudioFormatReaderSource>
+    DevuvuduzavAudioProcessor::makePreviewSource (std::unique_ptr<juce::AudioFormatReader> fileReader)
+{
+    auto reader = MemoryAudioFormatReader::makeRealtimeReader (std::move (fileReader), largestDecodedInput);
 
     // Too long for memory (or a decode that failed): read ahead, whatever the format, so
     // that the audio thread never reads the file itself.
@@ -184,8 +203,7 @@ std::unique_ptr<SectionableAudioFormatReaderSource> DevuvuduzavAudioProcessor::o
     return source;
 }
 
-void DevuvuduzavAudioProcessor::installInput (std::unique_ptr<SectionableAudioFormatReaderSource> newReaderSource,
-                                              const juce::File& file, ReplacedInput& replaced)
+void DevuvuduzavAudioProcessor::installInput (OpenedInput& newInput, const juce::File& file, ReplacedInput& replaced)
 {
     auto envelopes = getEnvelopes();
 
@@ -204,12 +222,15 @@ void DevuvuduzavAudioProcessor::installInput (std::unique_ptr<SectionableAudioFo
     const ProcessingSuspension::Scope suspended (suspension);
 
     // The preview lets go of the old source before it is replaced.
+    auto& newReaderSource = newInput.previewSource;
     transportSource.setSource (newReaderSource.get(), newReaderSource->getAudioFormatReader()->sampleRate);
 
     // Nothing below throws.
     replaced.installed = true;
     replaced.readerSource = std::move (readerSource);
     readerSource = std::move (newReaderSource);
+    replaced.inputSource = std::move (inputSource);
+    inputSource = std::move (newInput.source);
     inputFilePath = std::move (newPath);
     replaced.extractionOutput = std::move (extractionOutputBuffer);
     replaced.playback = std::move (playbackBuffer);
@@ -262,6 +283,7 @@ void DevuvuduzavAudioProcessor::restoreInput (ReplacedInput& replaced) noexcept
         }
     }
 
+    inputSource = std::move (replaced.inputSource);
     inputFilePath = std::move (replaced.path);
     selectionStart = replaced.selectionStart;
     selectionEnd = replaced.selectionEnd;
@@ -272,24 +294,29 @@ void DevuvuduzavAudioProcessor::restoreInput (ReplacedInput& replaced) noexcept
     for (size_t i = 0; i < envelopes.size(); ++i)
         *envelopes[i] = std::move (replaced.envelopes[i]);
 
-    // The engine goes back to the previous file, or to none: a state loaded later asks for
-    // an extraction whether or not a file is loaded.
+    // The engine gets its previous reader back (or none, as it had), not the previous path
+    // opened again: that may name another file by now. The reader goes first, as it brings
+    // its own rate; the rate the engine had comes after it.
     try
     {
-        extractor.setFileSampleRate (replaced.engineFileRate);
+        if (replaced.engineReaderReplaced)
+        {
+            extractor.setReader (std::move (replaced.engineReader));
+            replaced.engineReaderReplaced = false;
+        }
 
-        if (readerSource != nullptr)
-            extractor.setFile (juce::File (inputFilePath));
-        else
-            extractor.clearFile();
+        extractor.setFileSampleRate (replaced.engineFileRate);
     }
     catch (...)
     {
-        extractor.clearFile();
+        // Only the file's own reader can be trusted; none at all is the safe fallback.
+        if (replaced.engineReaderReplaced)
+            extractor.clearFile();
     }
 }
 
-void DevuvuduzavAudioProcessor::handleInputFileLoaded()
+void DevuvuduzavAudioProcessor::handleInputFileLoaded (std::unique_ptr<juce::AudioFormatReader> engineReader,
+                                                       ReplacedInput& replaced)
 {
     if (readerSource == nullptr)
         return;
@@ -306,9 +333,12 @@ void DevuvuduzavAudioProcessor::handleInputFileLoaded()
     for (auto* envelope : getEnvelopes())
         envelope->scale (factor, maximumStateEnvelopeLength);
 
-    // The rate goes first: the engine reads it once at the start of a job.
+    // The rate goes first: the engine reads it once at the start of a job. The engine's
+    // reader reads the file that the preview plays; the one it replaces is kept until the
+    // load has finished.
     extractor.setFileSampleRate (newRate);
-    extractor.setFile (juce::File (inputFilePath));
+    replaced.engineReader = extractor.setReader (std::move (engineReader));
+    replaced.engineReaderReplaced = true;
 
     {
         // The audio callback reads the result and the sampler.

@@ -56,7 +56,6 @@ public:
     bool loadInputFile (const juce::File& file);
     // The open dialog's result: loads it, and announces a refusal on refusalBroadcaster.
     void loadChosenInputFile (const juce::File& file);
-    void handleInputFileLoaded();
     void startExtraction();
     void playOutput();
     void playInputSelection();
@@ -66,6 +65,9 @@ public:
     double getInputSampleRate() const;
     juce::int64 getInputLengthInSamples() const;
     juce::String getAudioFileWildcard() const;
+    // The input file as it was opened, for readers of it (the editor's overview) that must
+    // read what the preview and the engine read; null without an input file.
+    std::shared_ptr<const InputFileSource> getInputSource() const noexcept { return inputSource; }
 
     //==============================================================================
     // The result as a WAV file, and the open and save dialogs (message thread).
@@ -145,6 +147,8 @@ public:
     // Declared before the reader source: its read-ahead must not outlive the thread.
     juce::TimeSliceThread readAheadThread { "zazirovir read-ahead" };
     std::unique_ptr<SectionableAudioFormatReaderSource> readerSource;
+    // The open file that readerSource and the engine read.
+    std::shared_ptr<const InputFileSource> inputSource;
     SectionableAudioTransportSource transportSource;
     std::unique_ptr<juce::FileChooser> fileChooser;
     Extractor extractor;
@@ -165,6 +169,10 @@ private:
     {
         bool installed = false;
         std::unique_ptr<SectionableAudioFormatReaderSource> readerSource;
+        std::shared_ptr<const InputFileSource> inputSource;
+        // The engine's reader, once the new file's has taken its place.
+        bool engineReaderReplaced = false;
+        std::unique_ptr<juce::AudioFormatReader> engineReader;
         juce::int64 previewPosition = 0;
         bool previewPlaying = false;
         juce::String path;
@@ -176,11 +184,23 @@ private:
         bool hadSound = false;
     };
 
-    // Opens a file for the preview, so that the audio thread reads only memory: decoded into
-    // memory, or read ahead on a background thread, whatever its format. Null with inputRefusal set when refused.
-    std::unique_ptr<SectionableAudioFormatReaderSource> openPreviewSource (const juce::File& file);
-    void installInput (std::unique_ptr<SectionableAudioFormatReaderSource> newReaderSource, const juce::File& file,
-                       ReplacedInput& replaced);
+    // A file opened once, with a reader of it for the preview and another for the engine.
+    struct OpenedInput
+    {
+        std::unique_ptr<SectionableAudioFormatReaderSource> previewSource;
+        std::unique_ptr<juce::AudioFormatReader> engineReader;
+        std::shared_ptr<const InputFileSource> source;
+    };
+
+    // Opens a file for the preview and the engine. The preview's reader reads only memory on
+    // the audio thread: the file is decoded into memory, or read ahead on a background
+    // thread, whatever its format. previewSource is null, with inputRefusal set, when refused.
+    OpenedInput openInput (const juce::File& file);
+    std::unique_ptr<SectionableAudioFormatReaderSource> makePreviewSource (std::unique_ptr<juce::AudioFormatReader> reader);
+    void installInput (OpenedInput& newInput, const juce::File& file, ReplacedInput& replaced);
+    // The second half of a load, once the preview plays the new file: rescales the envelopes,
+    // gives the engine its reader, drops the old result and asks for a new one.
+    void handleInputFileLoaded (std::unique_ptr<juce::AudioFormatReader> engineReader, ReplacedInput& replaced);
     void restoreInput (ReplacedInput& replaced) noexcept;
 
     // Every suspension of processing goes through a scope of this.

@@ -1,10 +1,13 @@
 #include "audiofiles/InputFileReaders.h"
+#include "audiofiles/InputFileSource.h"
 #include "audiofiles/InputFileStream.h"
 #include "support/AudioFixtures.h"
 #include "support/TimeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,4 +176,123 @@ TEST (InputFileStream, TheContentChoosesTheFormatWhateverTheName)
     const auto refused = openInputFile (formats, textAsWav);
     EXPECT_EQ (refused.reader, nullptr);
     EXPECT_EQ (refused.refusal, unreadableInputRefusal);
+}
+
+// Streams over one open file each keep their own position, and every stream or reader made
+// from it later reads that file: a link switched to another file, a pipe or nothing since
+// the opening changes nothing of what they read.
+TEST (InputFileStream, EveryReaderOfAnOpenedFileReadsItWhateverItsPathNamesLater)
+{
+    testing_support::TemporaryFolder folder;
+    const auto base = folder.getFolder();
+    const auto wav = writeWav (base.getChildFile ("kick.wav"), 0.5f);
+    const auto other = writeWav (base.getChildFile ("other.wav"), 0.9f);
+    const auto fifo = base.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto link = base.getChildFile ("input.wav");
+
+    juce::AudioBuffer<float> expected (2, 3000);
+    {
+        juce::WavAudioFormat plainWav;
+        std::unique_ptr<juce::AudioFormatReader> reader (plainWav.createReaderFor (wav.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        reader->read (&expected, 0, 3000, 0, true, true);
+    }
+
+    juce::AudioFormatManager formats;
+    registerInputFormats (formats);
+
+    const struct
+    {
+        const char* what;
+        juce::File target; // none: the link is removed
+    } switches[] = {
+        { "another recording", other },
+        { "a pipe", fifo },
+        { "nothing", juce::File() },
+    };
+
+    for (const auto& [what, target] : switches)
+    {
+        SCOPED_TRACE (juce::String ("the link then names ") + what);
+        link.deleteFile();
+        ASSERT_TRUE (wav.createSymbolicLink (link, true));
+
+        auto opened = openInputFile (formats, link);
+        ASSERT_NE (opened.reader, nullptr);
+        ASSERT_NE (opened.source, nullptr);
+
+        link.deleteFile();
+
+        if (target != juce::File())
+        {
+            ASSERT_TRUE (target.createSymbolicLink (link, true));
+        }
+
+        auto another = opened.openAnotherReader (formats);
+        auto fromCopy = InputFileSource (*opened.source).createReader (formats);
+
+        for (auto* reader : { opened.reader.get(), another.get(), fromCopy.get() })
+        {
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->lengthInSamples, 3000);
+            juce::AudioBuffer<float> samples (2, 3000);
+            // Read backwards, so that every read seeks.
+            for (int start = 2000; start >= 0; start -= 1000)
+                ASSERT_TRUE (reader->read (&samples, start, 1000, start, true, true));
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 3000; i += 7)
+                    ASSERT_EQ (samples.getSample (c, i), expected.getSample (c, i)) << "channel " << c << ", sample " << i;
+        }
+
+        // Raw streams over the same open file do not move each other.
+        std::unique_ptr<juce::InputStream> first (InputFileSource (*opened.source).createInputStream());
+        std::unique_ptr<juce::InputStream> second (InputFileSource (*opened.source).createInputStream());
+        ASSERT_NE (first, nullptr);
+        ASSERT_NE (second, nullptr);
+        ASSERT_TRUE (first->setPosition (8));
+        char bytes[4] {};
+        ASSERT_EQ (second->read (bytes, 4), 4);
+        EXPECT_EQ (juce::String (bytes, 4), "RIFF");
+        ASSERT_EQ (first->read (bytes, 4), 4);
+        EXPECT_EQ (juce::String (bytes, 4), "WAVE");
+        EXPECT_EQ (second->getPosition(), 4);
+    }
+}
+
+// A file rewritten in place between two readers, so that it no longer reads as it did when
+// it was opened, gives no second reader: two readers of one input never disagree.
+TEST (InputFileStream, NoSecondReaderOfAFileRewrittenInPlaceToReadOtherwise)
+{
+    testing_support::TemporaryFolder folder;
+    const auto wav = writeWav (folder.getFolder().getChildFile ("kick.wav"), 0.5f);
+    juce::AudioFormatManager formats;
+    registerInputFormats (formats);
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (wav.loadFileAsData (bytes));
+    const auto* data = static_cast<const char*> (bytes.getData());
+    size_t format = 12;
+    while (format + 16 < bytes.getSize() && std::memcmp (data + format, "fmt ", 4) != 0)
+        ++format;
+    ASSERT_LT (format + 16, bytes.getSize());
+
+    const auto opened = openInputFile (formats, wav);
+    ASSERT_NE (opened.reader, nullptr);
+    ASSERT_EQ (opened.reader->sampleRate, 44100.0);
+
+    // The same file, not a new one under its name: its rate field now says 22050 Hz.
+    const int descriptor = ::open (wav.getFullPathName().toRawUTF8(), O_WRONLY);
+    ASSERT_GE (descriptor, 0);
+    const unsigned char rate22050[] = { 0x22, 0x56, 0, 0 };
+    const auto written = ::pwrite (descriptor, rate22050, sizeof (rate22050), static_cast<off_t> (format + 12));
+    ::close (descriptor);
+    ASSERT_EQ (written, 4);
+
+    EXPECT_EQ (opened.openAnotherReader (formats), nullptr);
+    ASSERT_NE (opened.source, nullptr);
+    const auto rereadFromTheSource = opened.source->createReader (formats);
+    ASSERT_NE (rereadFromTheSource, nullptr);
+    EXPECT_EQ (rereadFromTheSource->sampleRate, 22050.0);
 }

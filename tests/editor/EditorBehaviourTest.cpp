@@ -7,6 +7,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <sys/stat.h>
+
 using editor_testing::EditorTest;
 
 //==============================================================================
@@ -276,6 +278,41 @@ TEST_F (EditorTest, RefreshTakesTheProcessorStateWithoutWritingBack)
     EXPECT_FALSE (editor->playPending);
     EXPECT_EQ (editor->statusLabel.getText(), statusBefore);
     EXPECT_EQ (editor->bubbleMessage, nullptr);
+}
+
+// The overview reads the file that the processor opened, as the preview and the engine do:
+// a link loaded as the input and then switched to a pipe or to another recording shows the
+// loaded mono kick.
+TEST_F (EditorTest, TheOverviewShowsTheLoadedFileWhateverItsPathNamesNow)
+{
+    const auto kick = editor_testing::writeKickFile (folder, "kick.wav", 44100.0, 0.6);
+    testing_support::SyntheticKick stereoKick;
+    stereoKick.numChannels = 2;
+    stereoKick.lengthSeconds = 2.0;
+    const auto stereo = folder.getFile ("stereo.wav");
+    ASSERT_TRUE (testing_support::writeWavFile (stereo, testing_support::makeSyntheticKick (stereoKick), 44100.0));
+    const auto pipe = folder.getFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto link = folder.getFile ("input.wav");
+
+    for (const auto& target : { pipe, stereo })
+    {
+        SCOPED_TRACE (target.getFileName());
+        closeEditor();
+        link.deleteFile();
+        ASSERT_TRUE (kick.createSymbolicLink (link, true));
+        ASSERT_TRUE (processor->loadInputFile (link));
+        ASSERT_TRUE (waitForIdleEngine());
+
+        link.deleteFile();
+        ASSERT_TRUE (target.createSymbolicLink (link, true));
+        openEditor();
+
+        const auto& thumbnail = editor->inputComponent.getThumbnail();
+        EXPECT_TRUE (testing_support::runMessageLoopUntil ([&thumbnail] { return thumbnail.isFullyLoaded(); }, 10000));
+        EXPECT_EQ (thumbnail.getNumChannels(), 1);
+        EXPECT_NEAR (thumbnail.getTotalLength(), 0.6, 1.0 / 44100.0);
+    }
 }
 
 TEST_F (EditorTest, RefreshEnablesByInputAndResult)

@@ -1,5 +1,7 @@
 #include "ExtractionTestSupport.h"
 
+#include "audiofiles/InputFileReaders.h"
+
 #include <gtest/gtest.h>
 
 using extraction_testing::ChangeCounter;
@@ -219,4 +221,50 @@ TEST_F (ExtractorRequests, ANewFileRateWaitsForTheRunningJobWhichKeepsItsOwnRate
     const auto result = extractor.getResult().getNumSamples();
     const auto expected = static_cast<int> (result * extractor.getHostSampleRate() / fileRate);
     EXPECT_EQ (extractor.getResampledResult().getNumSamples(), expected);
+}
+
+// The processor hands the engine a reader of the file it opened: the reader comes in once
+// no job runs, the one it replaces goes back to the caller (to give it back when a load
+// fails), and the jobs read whatever reader the engine holds.
+TEST_F (ExtractorRequests, SetReaderWaitsForTheRunningJobAndGivesThePreviousReaderBack)
+{
+    const double longRate = 48000.0;
+    extractor.setFile (extraction_testing::writeKickFile (folder, "long.wav", longRate, 2, true, 0.01, 2.0));
+    ASSERT_TRUE (extractor.hasReader());
+
+    juce::AudioFormatManager formats;
+    registerInputFormats (formats);
+    auto shortReader = openInputFile (formats, extraction_testing::writeKickFile (folder, "short.wav", 96000.0, 1)).reader;
+    ASSERT_NE (shortReader, nullptr);
+    const auto* const shortReaderAddress = shortReader.get();
+
+    ChangeCounter changes (extractor);
+    Request::defaults (longRate, 0, static_cast<int> (1.5 * longRate)).sendTo (extractor);
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([this] { return extractor.isBusy(); }, 5000));
+
+    auto previous = extractor.setReader (std::move (shortReader));
+    EXPECT_FALSE (extractor.isBusy());
+    ASSERT_NE (previous, nullptr);
+    EXPECT_EQ (previous->sampleRate, longRate);
+    EXPECT_EQ (previous->lengthInSamples, static_cast<juce::int64> (2.0 * longRate));
+    EXPECT_EQ (extractor.getFileSampleRate(), 96000.0);
+    ASSERT_TRUE (changes.waitFor (1));
+
+    // A job now reads the new reader: a selection past its end is refused.
+    Request::defaults (96000.0, 100000, 120000).sendTo (extractor);
+    ASSERT_TRUE (changes.waitFor (2));
+    EXPECT_EQ (extractor.getStatus().message, "the selected area is too short");
+
+    // Without a reader requests are dropped; the rate stays.
+    auto taken = extractor.setReader (nullptr);
+    EXPECT_EQ (taken.get(), shortReaderAddress);
+    EXPECT_FALSE (extractor.hasReader());
+    EXPECT_EQ (extractor.getFileSampleRate(), 96000.0);
+
+    // The previous reader given back works as before.
+    EXPECT_EQ (extractor.setReader (std::move (previous)), nullptr);
+    EXPECT_EQ (extractor.getFileSampleRate(), longRate);
+    Request::defaults (longRate, 4800, 24000).sendTo (extractor);
+    ASSERT_TRUE (changes.waitFor (3));
+    EXPECT_TRUE (extractor.getStatus().success) << extractor.getStatus().message;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace plugin_testing;
 using allocation_counting::ScopedAllocationFailure;
@@ -29,22 +30,43 @@ TEST (LoadAllocationFailureTest, ALoadThatRunsOutOfMemoryAnywhereIsRefusedAndCha
     juce::MemoryBlock stateWithoutInput;
     DevuvuduzavAudioProcessor().getStateInformation (stateWithoutInput);
 
-    for (const bool overAnEarlierFile : { true, false })
+    // The earlier file loaded through a link that names a pipe by the time the next load
+    // fails: the engine must get its reader back, not open the path again.
+    const auto link = folder.getFile ("first-link.wav");
+    const auto pipe = folder.getFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const struct
     {
-        SCOPED_TRACE (overAnEarlierFile ? "over an earlier file" : "the first file");
+        const char* what;
+        bool overAnEarlierFile, throughALinkSwitchedToAPipe;
+    } cases[] = {
+        { "over an earlier file", true, false },
+        { "over an earlier file whose link names a pipe now", true, true },
+        { "the first file", false, false },
+    };
+
+    for (const auto& [what, overAnEarlierFile, throughALinkSwitchedToAPipe] : cases)
+    {
+        SCOPED_TRACE (what);
         std::unique_ptr<DevuvuduzavAudioProcessor> processor;
 
-        const auto start = [&]
+        const auto start = [&, overAnEarlierFile = overAnEarlierFile, viaLink = throughALinkSwitchedToAPipe]
         {
             processor = std::make_unique<DevuvuduzavAudioProcessor>();
             processor->prepareToPlay (44100.0, 512);
 
             if (overAnEarlierFile)
             {
-                ASSERT_TRUE (loadAndWaitForResult (*processor, first));
+                link.deleteFile();
+                ASSERT_TRUE (first.createSymbolicLink (link, true));
+                ASSERT_TRUE (loadAndWaitForResult (*processor, viaLink ? link : first));
                 ASSERT_TRUE (waitForIdleEngine (*processor));
                 processor->selectionStart = 100;
                 processor->selectionEnd = 5000;
+
+                link.deleteFile();
+                ASSERT_TRUE (pipe.createSymbolicLink (link, true));
             }
         };
 

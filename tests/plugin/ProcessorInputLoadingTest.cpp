@@ -25,6 +25,8 @@ struct ProbeBehaviour
 {
     bool throwWhileOpening = false;
     bool throwWhileReading = false;
+    // How many more readers it makes before it refuses the file; below 0: no limit.
+    int readersLeft = -1;
     const juce::AudioProcessor* watched = nullptr;
     std::atomic<int> reads { 0 };
     std::atomic<int> readsWhileSuspended { 0 };
@@ -97,6 +99,17 @@ public:
 
             throw std::bad_alloc();
         }
+
+        if (behaviour.readersLeft == 0)
+        {
+            if (deleteStreamIfOpeningFails)
+                delete stream;
+
+            return nullptr;
+        }
+
+        if (behaviour.readersLeft > 0)
+            --behaviour.readersLeft;
 
         return new ProbeReader (stream, behaviour);
     }
@@ -496,6 +509,43 @@ TEST_F (ProcessorInputLoadingTest, AFileWhoseLoadingThrowsIsRefusedAndProcessing
     renderLikeHost (processor, block, midi);
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_TRUE (samplesMatch (block, channel, 0, 512, ramp, channel, 1000, 1.0e-5f));
+}
+
+// The engine reads a second reader of the file that the preview opened. A file that gives a
+// reader once, and none the second time, is refused before anything changed; given readers
+// freely, the same file loads, with the engine's reader made through the processor's formats.
+TEST_F (ProcessorInputLoadingTest, AFileWhoseSecondReaderCannotBeMadeIsRefusedAndThePreviousInputStays)
+{
+    processor.prepareToPlay (44100.0, 512);
+    ASSERT_TRUE (loadAndWaitForResult (processor, writeKickFile (folder, "kick.wav", 48000.0)));
+    ASSERT_TRUE (waitForIdleEngine (processor));
+    processor.selectionStart = 1000;
+    processor.selectionEnd = 5000;
+
+    ProbeBehaviour behaviour;
+    processor.formatManager.clearFormats();
+    processor.formatManager.registerFormat (new ProbeFormat (behaviour), false);
+    const auto probe = writeAudioFile (folder, "constant.probe", makeConstant (2, 100, 0.1f), 44100.0);
+
+    ChangeCounter loaded (processor.stateBroadcaster), results (processor.resultBroadcaster);
+    const Snapshot before (processor);
+
+    behaviour.readersLeft = 1;
+    EXPECT_FALSE (processor.loadInputFile (probe));
+    EXPECT_EQ (behaviour.readersLeft, 0);
+    EXPECT_EQ (processor.inputRefusal, "could not read this file");
+    before.expectUnchangedIn (processor);
+    testing_support::runMessageLoopFor (300);
+    EXPECT_EQ (loaded.getCount(), 0);
+    EXPECT_EQ (results.getCount(), 0);
+    EXPECT_FALSE (processor.extractor.isBusy() || processor.extractor.isWorkPending());
+
+    behaviour.readersLeft = -1;
+    ASSERT_TRUE (processor.loadInputFile (probe));
+    EXPECT_EQ (processor.getInputSampleRate(), 44100.0);
+    EXPECT_EQ (processor.extractor.getFileSampleRate(), 44100.0);
+    EXPECT_TRUE (processor.extractor.hasReader());
+    EXPECT_TRUE (waitForIdleEngine (processor));
 }
 
 TEST_F (ProcessorInputLoadingTest, ACompressedFileIsDecodedWhileProcessingGoesOn)
