@@ -13,10 +13,14 @@ namespace
 // How long starting the preview waits for the read-ahead of a long input.
 constexpr int prefillTimeoutMs = 500;
 
-// Gives an envelope the length of a new result without moving its breakpoints, except
-// those past the new end.
+// Gives an envelope the length of a new result without moving its breakpoints: a table runs
+// on past a shorter result's end to its last breakpoint. A breakpoint moved there would make
+// the next request, and a state saved now, ask for another kick than the one just heard.
 void resizeEnvelope (Envelope& envelope, int length)
 {
+    for (const auto& segment : envelope.segments)
+        length = juce::jmax (length, segment.x + 1);
+
     envelope.values.resize (static_cast<size_t> (length), 0.0);
     envelope.clampSegments();
     envelope.sortSegments();

@@ -247,18 +247,25 @@ TEST_F (ProcessorInputLoadingTest, TheExtractionThatFollowsIsTakenOver)
 
 TEST_F (ProcessorInputLoadingTest, TheTakeOverGivesTheEnvelopesTheResultsLengthWithoutMovingBreakpoints)
 {
-    // Shorter than the last breakpoint: that one moves to the last sample.
+    // Shorter than the last breakpoint: the breakpoint stays, and the table runs on to it.
+    processor.tonalEnvelope.set (processor.tonalEnvelope.getLength(), 0.0, 1.0,
+                                 { { 18, 0.2, 0.0 }, { 733, 0.9, 0.0 }, { 2600, 0.4, 0.0 } });
+    const auto tonalValues = processor.tonalEnvelope.values;
     takeOverResult (processor, makeRamp (2, 2000), makeRamp (2, 2200));
-    EXPECT_EQ (positionsOf (processor.tonalEnvelope), (std::vector<int> { 18, 733, 1999 }));
+    EXPECT_EQ (positionsOf (processor.tonalEnvelope), (std::vector<int> { 18, 733, 2600 }));
+    EXPECT_EQ (processor.tonalEnvelope.getLength(), 2601);
+    EXPECT_TRUE (std::equal (processor.tonalEnvelope.values.begin(), processor.tonalEnvelope.values.end(),
+                             tonalValues.begin()));
+
     for (auto* envelope : envelopesOf (processor))
-        EXPECT_EQ (envelope->getLength(), 2000);
+        EXPECT_EQ (envelope->getLength(), juce::jmax (2000, envelope->segments.back().x + 1));
 
     // Longer: the breakpoints stay and the table runs on flat at the last value.
     takeOverResult (processor, makeRamp (1, 50000), makeRamp (1, 55000));
-    EXPECT_EQ (positionsOf (processor.tonalEnvelope), (std::vector<int> { 18, 733, 1999 }));
+    EXPECT_EQ (positionsOf (processor.tonalEnvelope), (std::vector<int> { 18, 733, 2600 }));
     EXPECT_EQ (processor.tonalEnvelope.getLength(), 50000);
     EXPECT_EQ (processor.tonalEnvelope.values.back(), processor.tonalEnvelope.segments.back().y);
-    EXPECT_EQ (processor.tonalEnvelope.values[1999], processor.tonalEnvelope.segments.back().y);
+    EXPECT_EQ (processor.tonalEnvelope.values[2600], processor.tonalEnvelope.segments.back().y);
 
     EXPECT_EQ (processor.extractionOutputBuffer.getNumSamples(), 50000);
     EXPECT_EQ (processor.playbackBuffer.getNumSamples(), 55000);
@@ -271,6 +278,7 @@ TEST_F (ProcessorInputLoadingTest, AFailedExtractionRemovesTheSamplerAndKeepsThe
     processor.prepareToPlay (44100.0, 512);
     takeOverResult (processor, makeRamp (2, 3000), makeRamp (2, 3000));
     const auto positions = positionsOf (processor.tonalEnvelope);
+    const auto tableLength = processor.tonalEnvelope.getLength();
 
     ChangeCounter results (processor.resultBroadcaster);
     processor.extractor.setStatus ({ false, "the selected area is too short" });
@@ -285,7 +293,7 @@ TEST_F (ProcessorInputLoadingTest, AFailedExtractionRemovesTheSamplerAndKeepsThe
     EXPECT_EQ (processor.extractionOutputBuffer.getNumSamples(), 3000);
     EXPECT_EQ (processor.playbackBuffer.getNumSamples(), 3000);
     EXPECT_EQ (processor.analysedRegionBuffer.getNumSamples(), 3000);
-    EXPECT_EQ (processor.tonalEnvelope.getLength(), 3000);
+    EXPECT_EQ (processor.tonalEnvelope.getLength(), tableLength);
     EXPECT_EQ (positionsOf (processor.tonalEnvelope), positions);
 
     // Nothing plays until the next successful take-over.

@@ -68,6 +68,17 @@ struct Settings
     std::function<void (DevuvuduzavAudioProcessor&)> apply;
 };
 
+// Breakpoints far past what short selections give: a shorter result's take-over must leave
+// them where they are, or the next request and a state saved then ask for another kick.
+void placeBreakpointsLate (DevuvuduzavAudioProcessor& processor)
+{
+    editEveryEnvelope (processor);
+    processor.sensitivityEnvelope.set (60000, 0.0, 1.0, { { 40, 0.5, 0.0 }, { 12000, 0.75, 0.0 }, { 40000, 0.2, 0.0 } });
+    processor.amplitudeEnvelope.set (60000, 0.0, 1.0,
+                                     { { 18, static_cast<double> (decibelsToPosition (0.0f)), 0.0 },
+                                       { 25000, static_cast<double> (decibelsToPosition (-12.0f)), 0.0 } });
+}
+
 const Settings settingsCases[] = {
     { "the default envelopes", [] (DevuvuduzavAudioProcessor&) {} },
     { "every envelope edited, and a gain", [] (DevuvuduzavAudioProcessor& p)
@@ -75,6 +86,7 @@ const Settings settingsCases[] = {
           editEveryEnvelope (p);
           p.level = -3.0;
       } },
+    { "breakpoints past a short result's end", placeBreakpointsLate },
 };
 
 class ProcessorRepeatedExtractionTest : public ::testing::Test
