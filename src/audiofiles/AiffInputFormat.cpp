@@ -166,25 +166,10 @@ std::optional<PcmInputReader::Layout> AiffInputFormat::readLayout (juce::InputSt
 
 juce::AudioFormatReader* AiffInputFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
 {
-    if (sourceStream == nullptr)
-        return nullptr;
-
-    juce::String refusal;
-    return PcmInputReader::create (sourceStream, getFormatName(), readLayout (*sourceStream, refusal),
-                                   deleteStreamIfOpeningFails);
+    return PcmInputReader::create (sourceStream, getFormatName(), readLayout, deleteStreamIfOpeningFails);
 }
 
 OpenedInputFile AiffInputFormat::openReader (std::unique_ptr<juce::InputStream> stream)
 {
-    if (stream == nullptr)
-        return { {}, unreadableInputRefusal };
-
-    juce::String refusal;
-    const auto layout = readLayout (*stream, refusal);
-
-    if (! layout.has_value())
-        return { {}, refusal };
-
-    return { std::unique_ptr<juce::AudioFormatReader> (PcmInputReader::create (stream.release(), getFormatName(), layout, true)),
-             {} };
+    return PcmInputReader::open (std::move (stream), getFormatName(), readLayout);
 }

@@ -108,13 +108,35 @@ bool PcmInputReader::readSamples (int* const* destChannels, int numDestChannels,
 }
 
 juce::AudioFormatReader* PcmInputReader::create (juce::InputStream* stream, const juce::String& formatName,
-                                                 const std::optional<Layout>& layout, bool deleteStreamIfOpeningFails)
+                                                 LayoutReader readLayout, bool deleteStreamIfOpeningFails)
 {
-    if (layout.has_value())
+    if (stream == nullptr)
+        return nullptr;
+
+    juce::String refusal;
+
+    if (const auto layout = readLayout (*stream, refusal))
         return new PcmInputReader (stream, formatName, *layout);
 
     if (deleteStreamIfOpeningFails)
         delete stream;
 
     return nullptr;
+}
+
+OpenedInputFile PcmInputReader::open (std::unique_ptr<juce::InputStream> stream, const juce::String& formatName,
+                                      LayoutReader readLayout)
+{
+    OpenedInputFile opened;
+
+    if (stream == nullptr)
+    {
+        opened.refusal = unreadableInputRefusal;
+        return opened;
+    }
+
+    if (const auto layout = readLayout (*stream, opened.refusal))
+        opened.reader = std::make_unique<PcmInputReader> (stream.release(), formatName, *layout);
+
+    return opened;
 }

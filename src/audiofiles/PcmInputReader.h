@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audiofiles/OpenedInputFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
@@ -38,10 +40,19 @@ public:
     // Takes the stream over.
     PcmInputReader (juce::InputStream* stream, const juce::String& formatName, const Layout& layout);
 
-    // A reader of the stream when its container gave a layout; otherwise null, and the stream
+    // A container's parser: the layout from the stream's position on, or nothing with the
+    // refusal that applies. The stream's position is left anywhere.
+    using LayoutReader = std::optional<Layout> (*) (juce::InputStream& stream, juce::String& refusal);
+
+    // A reader of the stream when the parser gives a layout; otherwise null, and the stream
     // is deleted or left to the caller as a format's createReaderFor is asked to.
     static juce::AudioFormatReader* create (juce::InputStream* stream, const juce::String& formatName,
-                                            const std::optional<Layout>& layout, bool deleteStreamIfOpeningFails);
+                                            LayoutReader readLayout, bool deleteStreamIfOpeningFails);
+
+    // A reader of the stream, taken over, when the parser gives a layout; otherwise the
+    // parser's refusal.
+    static OpenedInputFile open (std::unique_ptr<juce::InputStream> stream, const juce::String& formatName,
+                                 LayoutReader readLayout);
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;

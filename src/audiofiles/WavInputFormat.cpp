@@ -212,25 +212,10 @@ std::optional<PcmInputReader::Layout> WavInputFormat::readLayout (juce::InputStr
 
 juce::AudioFormatReader* WavInputFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
 {
-    if (sourceStream == nullptr)
-        return nullptr;
-
-    juce::String refusal;
-    return PcmInputReader::create (sourceStream, getFormatName(), readLayout (*sourceStream, refusal),
-                                   deleteStreamIfOpeningFails);
+    return PcmInputReader::create (sourceStream, getFormatName(), readLayout, deleteStreamIfOpeningFails);
 }
 
 OpenedInputFile WavInputFormat::openReader (std::unique_ptr<juce::InputStream> stream)
 {
-    if (stream == nullptr)
-        return { {}, unreadableInputRefusal };
-
-    juce::String refusal;
-    const auto layout = readLayout (*stream, refusal);
-
-    if (! layout.has_value())
-        return { {}, refusal };
-
-    return { std::unique_ptr<juce::AudioFormatReader> (PcmInputReader::create (stream.release(), getFormatName(), layout, true)),
-             {} };
+    return PcmInputReader::open (std::move (stream), getFormatName(), readLayout);
 }

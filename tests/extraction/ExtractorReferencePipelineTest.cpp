@@ -1,28 +1,9 @@
 #include "ExtractionTestSupport.h"
 #include "extraction/LevelScale.h"
 #include "extraction/reference/ReferenceRequest.h"
+#include "support/BufferChecks.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-
-namespace
-{
-::testing::AssertionResult sameSamples (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
-{
-    if (actual.getNumChannels() != expected.getNumChannels() || actual.getNumSamples() != expected.getNumSamples())
-        return ::testing::AssertionFailure() << actual.getNumChannels() << " x " << actual.getNumSamples() << " instead of "
-                                             << expected.getNumChannels() << " x " << expected.getNumSamples();
-
-    for (int c = 0; c < actual.getNumChannels(); ++c)
-        for (int i = 0; i < actual.getNumSamples(); ++i)
-            if (std::memcmp (actual.getReadPointer (c) + i, expected.getReadPointer (c) + i, sizeof (float)) != 0)
-                return ::testing::AssertionFailure() << "channel " << c << ", sample " << i << ": " << actual.getSample (c, i)
-                                                     << " instead of " << expected.getSample (c, i);
-
-    return ::testing::AssertionSuccess();
-}
-}
 
 // The longest selection of a stereo kick with a snare burst and noise, every envelope on,
 // extracted by the engine through a request, against the straightforward pipeline run on the
@@ -68,9 +49,9 @@ TEST (ExtractorReferencePipeline, LongestSelectionMatchesTheStraightforwardPipel
         const auto expected = reference::extractKick (region, hostRate, request);
         ASSERT_TRUE (expected.success) << expected.message;
 
-        EXPECT_TRUE (sameSamples (extractor.getAnalysedRegion(), expected.analysedRegion)) << "analysed region";
-        EXPECT_TRUE (sameSamples (extractor.getResult(), expected.result)) << "result";
-        EXPECT_TRUE (sameSamples (extractor.getResampledResult(), expected.resampledResult)) << "resampled result";
+        EXPECT_TRUE (testing_support::sameSamples (extractor.getAnalysedRegion(), expected.analysedRegion)) << "analysed region";
+        EXPECT_TRUE (testing_support::sameSamples (extractor.getResult(), expected.result)) << "result";
+        EXPECT_TRUE (testing_support::sameSamples (extractor.getResampledResult(), expected.resampledResult)) << "resampled result";
     }
 }
 
@@ -145,8 +126,8 @@ TEST (ExtractorReferencePipeline, TheFirstExtractionWithTheDefaultEnvelopesReads
 
             Outcomes outcomes;
             ASSERT_TRUE (extractBoth (file, 48000.0, request, reference::TableLengths::asRequested, outcomes));
-            EXPECT_TRUE (sameSamples (outcomes.result, outcomes.expected.result)) << "result";
-            EXPECT_TRUE (sameSamples (outcomes.resampledResult, outcomes.expected.resampledResult)) << "resampled result";
+            EXPECT_TRUE (testing_support::sameSamples (outcomes.result, outcomes.expected.result)) << "result";
+            EXPECT_TRUE (testing_support::sameSamples (outcomes.resampledResult, outcomes.expected.resampledResult)) << "resampled result";
         }
     }
 }
@@ -171,7 +152,7 @@ TEST (ExtractorReferencePipeline, TableLengthsLeftByEarlierResultsDoNotChangeThe
 
     Outcomes first;
     ASSERT_TRUE (extractBoth (file, fileRate, request, reference::TableLengths::fixedByRequest, first));
-    EXPECT_TRUE (sameSamples (first.result, first.expected.result)) << "result";
+    EXPECT_TRUE (testing_support::sameSamples (first.result, first.expected.result)) << "result";
 
     for (const int length : { 5300, 7938, 32000, 200000 })
     {
@@ -183,8 +164,8 @@ TEST (ExtractorReferencePipeline, TableLengthsLeftByEarlierResultsDoNotChangeThe
 
         Outcomes outcomes;
         ASSERT_TRUE (extractBoth (file, fileRate, other, reference::TableLengths::fixedByRequest, outcomes));
-        EXPECT_TRUE (sameSamples (outcomes.result, first.result)) << "result";
-        EXPECT_TRUE (sameSamples (outcomes.resampledResult, first.resampledResult)) << "resampled result";
+        EXPECT_TRUE (testing_support::sameSamples (outcomes.result, first.result)) << "result";
+        EXPECT_TRUE (testing_support::sameSamples (outcomes.resampledResult, first.resampledResult)) << "resampled result";
     }
 }
 
@@ -207,8 +188,8 @@ TEST (ExtractorReferencePipeline, BreakpointsPastTheFixedLengthsMoveToTheirEnd)
 
     Outcomes first;
     ASSERT_TRUE (extractBoth (file, fileRate, request, reference::TableLengths::fixedByRequest, first));
-    EXPECT_TRUE (sameSamples (first.result, first.expected.result)) << "result";
-    EXPECT_TRUE (sameSamples (first.resampledResult, first.expected.resampledResult)) << "resampled result";
+    EXPECT_TRUE (testing_support::sameSamples (first.result, first.expected.result)) << "result";
+    EXPECT_TRUE (testing_support::sameSamples (first.resampledResult, first.expected.resampledResult)) << "resampled result";
 
     // The far breakpoints count: at the tables' ends they bend every stage from its start on.
     Outcomes flat;
@@ -218,7 +199,7 @@ TEST (ExtractorReferencePipeline, BreakpointsPastTheFixedLengthsMoveToTheirEnd)
         envelope->set (200000, envelope->minValue, envelope->maxValue, { envelope->segments.front() });
 
     ASSERT_TRUE (extractBoth (file, fileRate, withoutThem, reference::TableLengths::fixedByRequest, flat));
-    EXPECT_FALSE (sameSamples (flat.result, first.result));
+    EXPECT_FALSE (testing_support::sameSamples (flat.result, first.result));
 
     // Tables of another length past the breakpoints give the same kick.
     auto longer = request;
@@ -228,5 +209,5 @@ TEST (ExtractorReferencePipeline, BreakpointsPastTheFixedLengthsMoveToTheirEnd)
 
     Outcomes outcomes;
     ASSERT_TRUE (extractBoth (file, fileRate, longer, reference::TableLengths::fixedByRequest, outcomes));
-    EXPECT_TRUE (sameSamples (outcomes.result, first.result)) << "result";
+    EXPECT_TRUE (testing_support::sameSamples (outcomes.result, first.result)) << "result";
 }

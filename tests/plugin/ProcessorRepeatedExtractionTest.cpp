@@ -3,29 +3,14 @@
 #include "StateTestSupport.h"
 
 #include "extraction/LevelScale.h"
+#include "support/BufferChecks.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
 namespace
 {
-::testing::AssertionResult sameSamples (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
-{
-    if (actual.getNumChannels() != expected.getNumChannels() || actual.getNumSamples() != expected.getNumSamples())
-        return ::testing::AssertionFailure() << actual.getNumChannels() << " x " << actual.getNumSamples() << " instead of "
-                                             << expected.getNumChannels() << " x " << expected.getNumSamples();
-
-    for (int c = 0; c < actual.getNumChannels(); ++c)
-        for (int i = 0; i < actual.getNumSamples(); ++i)
-            if (std::memcmp (actual.getReadPointer (c) + i, expected.getReadPointer (c) + i, sizeof (float)) != 0)
-                return ::testing::AssertionFailure() << "channel " << c << ", sample " << i << ": " << actual.getSample (c, i)
-                                                     << " instead of " << expected.getSample (c, i);
-
-    return ::testing::AssertionSuccess();
-}
-
 // Sets the selection and asks for an extraction as the editor does, then waits for its take-over.
 ::testing::AssertionResult extractSelection (DevuvuduzavAudioProcessor& processor, int start, int end)
 {
@@ -139,8 +124,8 @@ TEST_F (ProcessorRepeatedExtractionTest, IdenticalRequestsGiveIdenticalKicksWhat
             ASSERT_TRUE (extractSelection (processor, before.start, before.end));
             ASSERT_TRUE (extractSelection (processor, 0, 30000));
 
-            EXPECT_TRUE (sameSamples (processor.extractionOutputBuffer, expected));
-            EXPECT_TRUE (sameSamples (processor.playbackBuffer, expectedPlayback));
+            EXPECT_TRUE (testing_support::sameSamples (processor.extractionOutputBuffer, expected));
+            EXPECT_TRUE (testing_support::sameSamples (processor.playbackBuffer, expectedPlayback));
         }
     }
 }
@@ -182,9 +167,9 @@ TEST_F (ProcessorRepeatedExtractionTest, AStateSavedAfterAnExtractionRestoresTha
             ASSERT_TRUE (restored.extractionSucceeded) << restored.extractionMessage;
             EXPECT_TRUE (restored.stateErrorMessage.isEmpty());
 
-            EXPECT_TRUE (sameSamples (restored.extractionOutputBuffer, source.extractionOutputBuffer));
-            EXPECT_TRUE (sameSamples (restored.playbackBuffer, source.playbackBuffer));
-            EXPECT_TRUE (sameSamples (restored.analysedRegionBuffer, source.analysedRegionBuffer));
+            EXPECT_TRUE (testing_support::sameSamples (restored.extractionOutputBuffer, source.extractionOutputBuffer));
+            EXPECT_TRUE (testing_support::sameSamples (restored.playbackBuffer, source.playbackBuffer));
+            EXPECT_TRUE (testing_support::sameSamples (restored.analysedRegionBuffer, source.analysedRegionBuffer));
         }
     }
 }
