@@ -1,4 +1,3 @@
-#include "OggStreams.h"
 #include "RawReads.h"
 
 #include "audiofiles/InputFileReaders.h"
@@ -6,6 +5,7 @@
 #include "audiofiles/OggInputReader.h"
 #include "support/AudioFixtures.h"
 #include "support/CraftedAudioFiles.h"
+#include "support/OggStreams.h"
 #include "support/TimeLimit.h"
 
 #include <gtest/gtest.h>
@@ -307,10 +307,10 @@ TEST (OggInputReader, ALengthClaimedPastWhatThePacketsHoldGetsWhatTheyHoldAndRea
     ASSERT_EQ (realLength, 26460);
 
     const auto mono = testing_support::encodeOgg (makeKick (1, 44100.0, 6, 0.2), 44100.0);
-    const auto pages = testing_support::findOggPages (intact);
+    const auto pages = ogg_streams::pageOffsets (intact);
     ASSERT_GE (pages.size(), 5u);
     auto huge = intact;
-    testing_support::setOggGranule (huge, pages[pages.size() - 2], juce::int64 { 1 } << 40);
+    ogg_streams::setGranule (huge, pages[pages.size() - 2], juce::int64 { 1 } << 40);
 
     struct Stream
     {
@@ -363,7 +363,7 @@ TEST (OggInputReader, ALengthClaimedPastWhatThePacketsHoldGetsWhatTheyHoldAndRea
 TEST (OggInputReader, StreamsThatAreNotSeekableOggOrHoldNoAudioAreLeftWithTheirOwner)
 {
     const auto ogg = testing_support::encodeOgg (makeKick (1, 44100.0, 8, 0.1), 44100.0);
-    const auto pages = testing_support::findOggPages (ogg);
+    const auto pages = ogg_streams::pageOffsets (ogg);
 
     // JUCE's writer puts the three header packets on pages of their own before any audio.
     juce::MemoryBlock headersOnly (ogg.getData(), pages[2]);
@@ -515,12 +515,7 @@ TEST (OggInputReader, PagesDamagedInsideWithTheirChecksumsLeftReadWhatTheDecoder
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        auto bytes = encodeVorbis (2, 44100, 23, 1.0, c.encoding);
-        const auto pages = ogg_streams::audioPages (bytes);
-        ASSERT_GE (pages.size(), 6u);
-
-        for (const auto& [page, offset] : c.changed)
-            static_cast<juce::uint8*> (bytes.getData())[pages[page] + offset] ^= 0x5a;
+        const auto bytes = ogg_streams::withAudioPagesDamaged (encodeVorbis (2, 44100, 23, 1.0, c.encoding), c.changed);
 
         const auto expected = ogg_streams::decodeInOrder (bytes);
         expectReadsAsDecodedInOrder (bytes, expected);
@@ -540,16 +535,7 @@ TEST (OggInputReader, CodebooksLargerThanEncodersWriteAreRefusedBeforeTheDecoder
     };
 
     // A second link whose setup header is damaged: its codebooks end in the middle.
-    auto damaged = encodeVorbis (1, 44100, 25, 0.2);
-    {
-        const auto pages = ogg_streams::pageOffsets (damaged);
-        const auto* bytes = static_cast<const juce::uint8*> (damaged.getData());
-        const auto setupPage = pages[1];
-        const auto bodyStart = setupPage + 27 + bytes[setupPage + 26];
-        for (auto i = bodyStart + 200; i < bodyStart + 260; ++i)
-            static_cast<juce::uint8*> (damaged.getData())[i] = 0xff;
-        ogg_streams::sealPage (damaged, setupPage);
-    }
+    const auto damaged = ogg_streams::withSetupHeaderDamaged (encodeVorbis (1, 44100, 25, 0.2));
 
     struct Case
     {

@@ -1,5 +1,5 @@
-#include "OggStreams.h"
 #include "audiofiles/VorbisSetupLimits.h"
+#include "support/OggStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "support/CraftedAudioFiles.h"
 
+#include "support/OggStreams.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <FLAC/stream_decoder.h>
@@ -595,55 +597,8 @@ juce::MemoryBlock encodeOgg (const juce::AudioBuffer<float>& buffer, double samp
     return block;
 }
 
-std::vector<size_t> findOggPages (const juce::MemoryBlock& ogg)
-{
-    // A page: "OggS", version, flags, granule (8), serial (4), sequence (4), checksum (4),
-    // segment count, then the segment table and the body.
-    std::vector<size_t> pages;
-    const auto* bytes = static_cast<const juce::uint8*> (ogg.getData());
-    size_t offset = 0;
-
-    while (offset + 27 <= ogg.getSize() && std::memcmp (bytes + offset, "OggS", 4) == 0)
-    {
-        const auto segments = static_cast<size_t> (bytes[offset + 26]);
-
-        if (offset + 27 + segments > ogg.getSize())
-            break;
-
-        size_t body = 0;
-        for (size_t i = 0; i < segments; ++i)
-            body += bytes[offset + 27 + i];
-
-        pages.push_back (offset);
-        offset += 27 + segments + body;
-    }
-
-    if (offset != ogg.getSize())
-        throw std::runtime_error ("not a whole Ogg stream");
-
-    pages.push_back (offset);
-    return pages;
-}
-
 namespace
 {
-// An Ogg page's checksum: CRC-32 with polynomial 0x04c11db7, not reflected, over the page with
-// its checksum field zeroed.
-juce::uint32 oggChecksum (const juce::uint8* page, size_t size)
-{
-    juce::uint32 crc = 0;
-
-    for (size_t i = 0; i < size; ++i)
-    {
-        crc ^= static_cast<juce::uint32> (page[i]) << 24;
-
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    }
-
-    return crc;
-}
-
 // An Ogg page holding one whole packet of at most 254 bytes.
 juce::MemoryBlock makeOggPage (bool beginsStream, juce::uint32 serial, juce::uint32 sequence, const juce::MemoryBlock& packet)
 {
@@ -663,35 +618,9 @@ juce::MemoryBlock makeOggPage (bool beginsStream, juce::uint32 serial, juce::uin
     out.writeByte (static_cast<char> (packet.getSize()));
     out.write (packet.getData(), packet.getSize());
     out.flush();
-    patchLittle (page, 22, oggChecksum (static_cast<const juce::uint8*> (page.getData()), page.getSize()), 4);
+    ogg_streams::sealPage (page, 0);
     return page;
 }
-
-// Patches bytes of the page at the offset, then recomputes the page's checksum.
-template <typename Patch>
-void patchOggPage (juce::MemoryBlock& ogg, size_t pageOffset, Patch&& patch)
-{
-    const auto pages = findOggPages (ogg);
-    const auto page = std::find (pages.begin(), pages.end(), pageOffset);
-
-    if (page == pages.end() || page + 1 == pages.end())
-        throw std::runtime_error ("no page starts there");
-
-    patch();
-    patchLittle (ogg, pageOffset + 22, 0, 4);
-    const auto* bytes = static_cast<const juce::uint8*> (ogg.getData());
-    patchLittle (ogg, pageOffset + 22, oggChecksum (bytes + pageOffset, *(page + 1) - pageOffset), 4);
-}
-}
-
-void setOggGranule (juce::MemoryBlock& ogg, size_t pageOffset, juce::int64 granule)
-{
-    patchOggPage (ogg, pageOffset, [&ogg, pageOffset, granule]
-    {
-        const auto value = static_cast<juce::uint64> (granule);
-        patchLittle (ogg, pageOffset + 6, static_cast<juce::uint32> (value & 0xffffffff), 4);
-        patchLittle (ogg, pageOffset + 10, static_cast<juce::uint32> (value >> 32), 4);
-    });
 }
 
 void setOggSampleRate (juce::MemoryBlock& ogg, juce::uint32 sampleRate)
@@ -702,7 +631,8 @@ void setOggSampleRate (juce::MemoryBlock& ogg, juce::uint32 sampleRate)
         || std::memcmp (static_cast<const char*> (ogg.getData()) + 28, "\x01vorbis", 7) != 0)
         throw std::runtime_error ("not an Ogg Vorbis stream that starts with its identification header");
 
-    patchOggPage (ogg, 0, [&ogg, sampleRate] { patchLittle (ogg, 28 + 12, sampleRate, 4); });
+    patchLittle (ogg, 28 + 12, sampleRate, 4);
+    ogg_streams::sealPage (ogg, 0);
 }
 
 namespace
@@ -1202,9 +1132,9 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
         first.append (second.getData(), second.getSize());
         return first;
     };
-    const auto noisePages = findOggPages (noiseOgg);
+    const auto noisePages = ogg_streams::pageOffsets (noiseOgg);
     auto hugeOgg = noiseOgg;
-    setOggGranule (hugeOgg, noisePages[noisePages.size() - 2], juce::int64 { 1 } << 40);
+    ogg_streams::setGranule (hugeOgg, noisePages[noisePages.size() - 2], juce::int64 { 1 } << 40);
 
     files.push_back ({ "Ogg as written, 2 channels", "crafted.ogg", ogg, {} });
     files.push_back ({ "Ogg, a stereo link then a mono one", "crafted.ogg", chained (ogg, monoOgg), {} });
@@ -1221,6 +1151,42 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
     auto slowOgg = ogg;
     setOggSampleRate (slowOgg, 500);
     files.push_back ({ "Ogg, header claims 500 Hz", "crafted.ogg", slowOgg, "unsupported sample rate" });
+
+    // Vorbis streams shaped page by page: setup headers whose codebooks would take gigabytes to
+    // build, a damaged setup header in a second link, audio pages damaged after a Skeleton stream.
+    const auto vorbisOf = [] (const juce::AudioBuffer<float>& buffer, int serial, juce::MemoryBlock setupHeader = {},
+                              bool skeleton = false)
+    {
+        ogg_streams::Encoding encoding;
+        encoding.serial = serial;
+        encoding.setupHeader = std::move (setupHeader);
+        encoding.skeleton = skeleton;
+        return ogg_streams::encode (buffer, 44100, encoding);
+    };
+    const auto largestEntries = (juce::uint32 { 1 } << 23) - 1;
+    juce::AudioBuffer<float> shortSteps (1, 2048);
+    shortSteps.copyFrom (0, 0, monoSteps, 0, 0, 2048);
+    const auto vorbis = vorbisOf (monoSteps, 2000);
+    const auto vorbisLength = static_cast<juce::int64> (ogg_streams::decodeInOrder (vorbis)[0].size());
+
+    files.push_back ({ "Ogg, setup header of 256 codebooks of 2^23 - 1 entries", "crafted.ogg",
+                       vorbisOf (shortSteps, 2001, ogg_streams::setupHeaderOfBooks (256, largestEntries)),
+                       "could not read this file" });
+    files.push_back ({ "Ogg, setup header of 32 codebooks of 2^23 - 1 entries", "crafted.ogg",
+                       vorbisOf (shortSteps, 2002, ogg_streams::setupHeaderOfBooks (32, largestEntries)),
+                       "could not read this file" });
+    files.push_back ({ "Ogg, a second link of 32 codebooks of 2^23 - 1 entries", "crafted.ogg",
+                       chained (vorbis, vorbisOf (shortSteps, 2003, ogg_streams::setupHeaderOfBooks (32, largestEntries))),
+                       {}, vorbisLength });
+    files.push_back ({ "Ogg, a second link whose setup header is damaged", "crafted.ogg",
+                       chained (vorbis, ogg_streams::withSetupHeaderDamaged (vorbisOf (monoSteps, 2004))), {}, vorbisLength });
+
+    // Five bytes of two audio pages changed, the checksums stale: the version and sequence
+    // fields of their headers and their bodies. Read as the decoder decodes it in order.
+    const auto damagedAfterSkeleton = ogg_streams::withAudioPagesDamaged (
+        vorbisOf (noise, 2005, {}, true), { { 1, 4 }, { 1, 90 }, { 1, 200 }, { 3, 20 }, { 3, 300 } });
+    files.push_back ({ "Ogg, Skeleton then Vorbis, two audio pages damaged", "crafted.ogg", damagedAfterSkeleton, {},
+                       static_cast<juce::int64> (ogg_streams::decodeInOrder (damagedAfterSkeleton)[0].size()) });
 
     addFilesOfOtherKinds (files);
     return files;

@@ -65,12 +65,6 @@ juce::MemoryBlock makeFlacTurningMono (const juce::AudioBuffer<float>& stereo, i
 // The stream that JUCE's Ogg Vorbis writer makes of the buffer, at its lowest quality.
 juce::MemoryBlock encodeOgg (const juce::AudioBuffer<float>& buffer, double sampleRate);
 
-// Byte offsets of the pages of an Ogg stream, read from their headers, then the stream's end.
-std::vector<size_t> findOggPages (const juce::MemoryBlock& ogg);
-
-// Sets the granule position of the page at the offset and recomputes the page's checksum.
-void setOggGranule (juce::MemoryBlock& ogg, size_t pageOffset, juce::int64 granule);
-
 // Sets the rate in the stream's identification header (on its first page).
 void setOggSampleRate (juce::MemoryBlock& ogg, juce::uint32 sampleRate);
 }

@@ -1,4 +1,4 @@
-#include "OggStreams.h"
+#include "support/OggStreams.h"
 
 #include <ogg/ogg.h>
 #include <vorbis/vorbisenc.h>
@@ -323,6 +323,38 @@ std::vector<size_t> audioPages (const juce::MemoryBlock& ogg)
     }
 
     return audio;
+}
+
+juce::MemoryBlock withAudioPagesDamaged (juce::MemoryBlock ogg, const std::vector<std::pair<size_t, size_t>>& changed)
+{
+    const auto pages = audioPages (ogg);
+
+    for (const auto& [page, offset] : changed)
+    {
+        if (page >= pages.size())
+            throw std::runtime_error ("the stream has fewer audio pages");
+
+        static_cast<juce::uint8*> (ogg.getData())[pages[page] + offset] ^= 0x5a;
+    }
+
+    return ogg;
+}
+
+juce::MemoryBlock withSetupHeaderDamaged (juce::MemoryBlock ogg)
+{
+    const auto pages = pageOffsets (ogg);
+    auto* bytes = static_cast<juce::uint8*> (ogg.getData());
+    const auto setupPage = pages[1];
+    const auto bodyStart = setupPage + 27 + bytes[setupPage + 26];
+
+    if (bodyStart + 260 > pages[2])
+        throw std::runtime_error ("the setup header's page is too short");
+
+    for (auto i = bodyStart + 200; i < bodyStart + 260; ++i)
+        bytes[i] = 0xff;
+
+    sealPage (ogg, setupPage);
+    return ogg;
 }
 
 std::vector<std::vector<float>> decodeInOrder (const juce::MemoryBlock& ogg)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <utility>
 #include <vector>
 
 // Ogg Vorbis streams built page by page with libogg and libvorbis, so that tests can shape their
@@ -43,6 +44,14 @@ void sealPage (juce::MemoryBlock& ogg, size_t pageOffset);
 // Offsets of the pages of the stream that carries the Vorbis audio, past its three headers,
 // and the Vorbis stream's serial.
 std::vector<size_t> audioPages (const juce::MemoryBlock& ogg);
+
+// The stream with bytes of its audio pages changed, each given by its audio page and offset
+// into the page, and the checksums left as they were.
+juce::MemoryBlock withAudioPagesDamaged (juce::MemoryBlock ogg, const std::vector<std::pair<size_t, size_t>>& changed);
+
+// The stream with its setup header (on its second page) cut off in the middle of its codebooks
+// by a run of set bits, the page's checksum recomputed so that the damage reaches the decoder.
+juce::MemoryBlock withSetupHeaderDamaged (juce::MemoryBlock ogg);
 
 // The samples libvorbisfile decodes from the first byte, reading forwards only, until the
 // data ends or a link changes the first link's channel count or rate. Holes are passed over.
