@@ -130,6 +130,14 @@ void Envelope::renderSegmentFrom (int index)
     }
 }
 
+void Envelope::resize (int length)
+{
+    values.resize (static_cast<size_t> (length), 0.0);
+    clampSegments();
+    sortSegments();
+    render();
+}
+
 void Envelope::render()
 {
     if (segments.empty())

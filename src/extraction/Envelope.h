@@ -27,6 +27,9 @@ public:
     void clampSegments();
     void sortSegments();
     void render();
+    // Gives the table a new length (new entries 0.0) and renders it again; breakpoints past
+    // the new end move to its last entry.
+    void resize (int length);
     void renderSegmentFrom (int index);
     void fillLinear (int fromIndex, double fromValue, int toIndex, double toValue);
     void insertSegment (EnvelopeSegment point);

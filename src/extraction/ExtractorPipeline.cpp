@@ -73,17 +73,6 @@ std::vector<double> repeatPerSample (const std::vector<int>& halfPeriods, const 
     return curve;
 }
 
-// Renders the envelope's breakpoints over a table of the given length; those past its end move
-// to its last entry. A stage reads its envelope at a length that the request fixes, so that
-// the kick does not depend on the length a previous result left the tables at.
-void renderOver (Envelope& envelope, int length)
-{
-    envelope.values.resize (static_cast<size_t> (length), 0.0);
-    envelope.clampSegments();
-    envelope.sortSegments();
-    envelope.render();
-}
-
 // Adds a part to the result channel by channel over the shorter of the two lengths.
 void addPart (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& part)
 {
@@ -161,7 +150,9 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
         return;
 
     // 4. Cutoff curve, over the analysed region and up to its last breakpoint.
-    renderOver (sensitivity, cutoffCurveLength (onsetPosition.peak, sampleRate, analysed.getNumSamples()));
+    // Each stage reads its envelope at a length the request fixes, so that the kick does not
+    // depend on the length a previous result left the tables at.
+    sensitivity.resize (cutoffCurveLength (onsetPosition.peak, sampleRate, analysed.getNumSamples()));
     const auto cutoffCurve = buildCutoffCurve (onsetPosition.peak, sampleRate, sensitivityEnabled, sensitivity);
 
     // 5. Filtered region, and the mono selection of stage 6 filtered alongside it: both follow
@@ -238,10 +229,7 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
         filtered = meanOfChannels (filtered);
 
     // 11. Mix.
-    mix.values.resize (static_cast<size_t> (tonalBuffer.getNumSamples()), 0.0);
-    mix.clampSegments();
-    mix.sortSegments();
-    mix.render();
+    mix.resize (tonalBuffer.getNumSamples());
 
     auto& output = outputBuffer;
 
@@ -265,8 +253,8 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
 
     if (noiseEnabled || tonalEnabled)
     {
-        renderOver (noise, resultLength);
-        renderOver (tonal, resultLength);
+        noise.resize (resultLength);
+        tonal.resize (resultLength);
 
         // The residual and the parts live in the engine's working memory.
         auto& residual = residualBuffer;
@@ -306,7 +294,7 @@ void Extractor::extractKick (int start, int end, bool keepStartPosition, bool sm
 
     if (amplitudeEnabled)
     {
-        renderOver (amplitude, resultLength);
+        amplitude.resize (resultLength);
         const auto curve = smoothAmplitudeEnvelope (amplitude.values,
                                                     amplitudeTimeConstant (onset, sampleRate),
                                                     sampleRate);

@@ -21,10 +21,7 @@ void resizeEnvelope (Envelope& envelope, int length)
     for (const auto& segment : envelope.segments)
         length = juce::jmax (length, segment.x + 1);
 
-    envelope.values.resize (static_cast<size_t> (length), 0.0);
-    envelope.clampSegments();
-    envelope.sortSegments();
-    envelope.render();
+    envelope.resize (length);
 }
 }
 
