@@ -87,50 +87,56 @@ bool holdsMpegFrames (const juce::uint8* bytes, int available, int offset) noexc
     return true;
 }
 
-// Ogg pages from the start of the bytes: the beginning-of-stream pages come first, and the
-// first packet of each names its codec. A Skeleton stream describes the others and carries
-// no audio, so the codec of the first other stream decides.
-InputContainer recogniseOgg (const juce::uint8* bytes, int available) noexcept
+// Ogg pages from the position on: the beginning-of-stream pages come first, and the first
+// packet of each names its codec. They are walked by their headers, without reading their
+// bodies, so that a large one (a Skeleton index) is stepped over. A Vorbis stream among them
+// is read, whatever streams come before or beside it (video, Skeleton, other codecs).
+InputContainer recogniseOgg (juce::InputStream& stream, juce::int64 position, juce::int64 end)
 {
     constexpr int pageHeaderBytes = 27;
     constexpr juce::uint8 beginningOfStream = 0x02;
-    int page = 0;
+    // Streams that one file starts together: far more than a film with its sound tracks and
+    // subtitles carries.
+    constexpr int mostBeginningPages = 32;
+    bool otherCodec = false;
 
-    while (available - page >= pageHeaderBytes)
+    for (int page = 0; page < mostBeginningPages; ++page)
     {
-        const auto* header = bytes + page;
+        std::array<juce::uint8, pageHeaderBytes + 255> header {};
 
-        if (! startsWith (header, available - page, "OggS", 4) || header[4] != 0
+        if (! stream.setPosition (position) || stream.read (header.data(), pageHeaderBytes) != pageHeaderBytes
+            || ! startsWith (header.data(), pageHeaderBytes, "OggS", 4) || header[4] != 0
             || (header[5] & beginningOfStream) == 0)
-            return InputContainer::unknown;
+            break;
 
         const int segments = header[26];
 
-        if (available - page < pageHeaderBytes + segments)
-            return InputContainer::unknown;
+        if (stream.read (header.data() + pageHeaderBytes, segments) != segments)
+            break;
 
-        int bodyBytes = 0;
+        juce::int64 bodyBytes = 0;
 
         for (int i = 0; i < segments; ++i)
-            bodyBytes += header[pageHeaderBytes + i];
+            bodyBytes += header[static_cast<size_t> (pageHeaderBytes + i)];
 
-        const auto* body = header + pageHeaderBytes + segments;
-        const auto inBody = juce::jmin (bodyBytes, available - (page + pageHeaderBytes + segments));
+        std::array<juce::uint8, 8> body {};
+        const auto inBody = stream.read (body.data(), static_cast<int> (juce::jmin (bodyBytes, juce::int64 { 8 })));
+        position += pageHeaderBytes + segments + bodyBytes;
 
-        if (startsWith (body, inBody, "fishead\0", 8))
-        {
-            page += pageHeaderBytes + segments + bodyBytes;
-            continue;
-        }
+        // A page cut short by the file's end, or an empty one, names no codec.
+        if (inBody <= 0 || (end >= 0 && position > end))
+            break;
 
-        if (startsWith (body, inBody, "\x01vorbis", 7))
+        if (startsWith (body.data(), inBody, "\x01vorbis", 7))
             return InputContainer::oggVorbis;
 
-        // Opus, FLAC, Speex, Theora or any other codec: a stream, but not one of ours.
-        return inBody > 0 ? InputContainer::unreadAudio : InputContainer::unknown;
+        // Opus, FLAC, Speex, Theora or any other codec: a stream, but not one of ours. A
+        // Skeleton stream describes the others and carries no audio.
+        if (! startsWith (body.data(), inBody, "fishead\0", 8))
+            otherCodec = true;
     }
 
-    return InputContainer::unknown;
+    return otherCodec ? InputContainer::unreadAudio : InputContainer::unknown;
 }
 
 // The container whose first bytes these are; tagged when ID3v2 tags came before them.
@@ -158,12 +164,6 @@ InputContainer recogniseAfterTags (const juce::uint8* bytes, int available, bool
         || startsWith (bytes, available, reinterpret_cast<const char*> (wave64Riff), 16)
         || startsWith (bytes, available, "caff\x00\x01", 6))
         return InputContainer::unreadAudio;
-
-    if (startsWith (bytes, available, "OggS", 4))
-    {
-        const auto ogg = recogniseOgg (bytes, available);
-        return tagged && ogg != InputContainer::unknown ? InputContainer::unreadAudio : ogg;
-    }
 
     // A tag's writer may pad with zeros past the tag's size; a file without a tag starts
     // with its first frame.
@@ -246,7 +246,20 @@ InputContainer recogniseInputContainer (juce::InputStream& stream)
         available = readWindow (stream, position, window);
     }
 
-    const auto container = recogniseAfterTags (window.data(), available, tagged);
+    auto container = InputContainer::unknown;
+
+    if (startsWith (window.data(), available, "OggS", 4))
+    {
+        container = recogniseOgg (stream, position, end);
+
+        if (tagged && container != InputContainer::unknown)
+            container = InputContainer::unreadAudio;
+    }
+    else
+    {
+        container = recogniseAfterTags (window.data(), available, tagged);
+    }
+
     stream.setPosition (start);
     return container;
 }

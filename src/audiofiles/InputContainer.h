@@ -15,13 +15,13 @@ enum class InputContainer
     aiff,
     // "fLaC", after any ID3v2 tags.
     flac,
-    // "OggS" pages whose first stream, past any Skeleton, is Vorbis.
+    // "OggS" pages, one of whose beginning-of-stream pages starts a Vorbis stream.
     oggVorbis,
     // After any ID3v2 tags, three MPEG audio frame headers, each where the previous one's
     // frame length puts it.
     mp3,
     // Audio that we do not read: RIFX, Wave64, BW64, CAF, a WAV or AIFF behind an ID3v2 tag,
-    // Ogg streams of any other codec (Opus, FLAC, Speex, ...).
+    // Ogg files none of whose streams is Vorbis (Opus, FLAC, Speex, ...).
     unreadAudio
 };
 

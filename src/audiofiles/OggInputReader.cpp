@@ -4,9 +4,11 @@
 #include "audiofiles/ReadBounds.h"
 #include "audiofiles/VorbisSetupLimits.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -60,7 +62,6 @@ bool OggInputReader::openStream()
     if (totalLength <= streamStart || ! input->setPosition (streamStart))
         return false;
 
-    streamEnd = totalLength;
     Survey survey;
 
     const bool surveyed = surveyLinks (survey);
@@ -128,16 +129,26 @@ bool OggInputReader::surveyLinks (Survey& survey)
     vorbis_info_init (&info);
     vorbis_comment_init (&comment);
 
-    juce::int64 offset = streamStart, linkStart = streamStart, lastGranule = -1;
+    juce::int64 offset = streamStart, lastGranule = -1;
     std::uint64_t entries = 0, lookupValues = 0;
-    int vorbisSerial = 0, headers = 0;
+    int vorbisSerial = 0, headers = 0, linkFirstPage = 0;
+    long lastSequence = -1;
     bool previousStarted = false, readable = true, ended = false, linkCounted = false, haveVorbis = false;
+    bool vorbisEnded = false;
     long previousBlock = 0;
+    // The streams that the link's beginning-of-stream pages announced, and the Vorbis streams
+    // read in earlier links: a serial used again cannot be told from the one before.
+    std::vector<int> linkSerials, readSerials;
+
+    const auto contains = [] (const std::vector<int>& serials, int serial)
+    {
+        return std::find (serials.begin(), serials.end(), serial) != serials.end();
+    };
 
     // The stream, for the decoder, ends where this link starts; false when it is the first.
     const auto endBeforeLink = [&]
     {
-        streamEnd = linkStart;
+        pages.keepPages (linkFirstPage);
         ended = true;
         readable = survey.links > 0;
     };
@@ -161,19 +172,20 @@ bool OggInputReader::surveyLinks (Survey& survey)
         const auto pageStart = offset;
         offset += found < 0 ? -found : found;
 
-        // Bytes skipped to the next page.
+        // Bytes skipped to the next page whose checksum holds.
         if (found < 0)
             continue;
 
-        const auto startsStream = ogg_page_bos (&page) != 0;
         const auto serial = ogg_page_serialno (&page);
+        // A stream's first page found again is no new stream.
+        const auto startsStream = ogg_page_bos (&page) != 0 && ! contains (linkSerials, serial);
 
         // A page that starts a stream after one that did not: the next link.
-        if (startsStream && ! previousStarted && pageStart > streamStart)
+        if (startsStream && ! previousStarted && ! linkSerials.empty())
         {
             // The link before never finished its headers, or enough links were read.
             if (linkCounted && survey.links >= mostLinks)
-                linkStart = pageStart;
+                linkFirstPage = pages.getNumPages();
 
             if (! linkCounted || survey.links >= mostLinks)
             {
@@ -181,25 +193,38 @@ bool OggInputReader::surveyLinks (Survey& survey)
                 break;
             }
 
-            linkStart = pageStart;
+            linkFirstPage = pages.getNumPages();
+            linkSerials.clear();
             haveVorbis = false;
+            vorbisEnded = false;
             headers = 0;
             linkCounted = false;
             previousBlock = 0;
             lastGranule = -1;
+            lastSequence = -1;
             vorbis_comment_clear (&comment);
             vorbis_info_clear (&info);
             vorbis_info_init (&info);
             vorbis_comment_init (&comment);
         }
 
-        previousStarted = startsStream;
+        if (ogg_page_bos (&page) == 0 || startsStream)
+            previousStarted = startsStream;
 
-        if (startsStream && ! haveVorbis && page.body_len >= 7 && std::memcmp (page.body, "\x01vorbis", 7) == 0)
+        if (startsStream)
         {
-            vorbisSerial = serial;
-            haveVorbis = true;
-            ogg_stream_reset_serialno (&stream, serial);
+            // Bounded: a link of more streams than this is no file a writer makes.
+            if (linkSerials.size() < static_cast<size_t> (mostLinks))
+                linkSerials.push_back (serial);
+
+            if (! haveVorbis && ! contains (readSerials, serial) && page.body_len >= 7
+                && std::memcmp (page.body, "\x01vorbis", 7) == 0)
+            {
+                vorbisSerial = serial;
+                haveVorbis = true;
+                ogg_stream_reset_serialno (&stream, serial);
+                readSerials.push_back (serial);
+            }
         }
 
         if (! haveVorbis || serial != vorbisSerial)
@@ -211,6 +236,18 @@ bool OggInputReader::surveyLinks (Survey& survey)
             continue;
         }
 
+        // The Vorbis stream's pages, once each and in order, up to its last.
+        const auto sequence = ogg_page_pageno (&page);
+
+        if (vorbisEnded || ogg_page_version (&page) != 0 || sequence <= lastSequence)
+            continue;
+
+        // As many pages as the view holds: the rest of the data is not read.
+        if (! pages.addPage (pageStart, page))
+            break;
+
+        lastSequence = sequence;
+        vorbisEnded = ogg_page_eos (&page) != 0;
         const auto audioPage = headers == 3;
 
         if (ogg_stream_pagein (&stream, &page) != 0)
@@ -298,8 +335,7 @@ bool OggInputReader::openDecoder (bool seekByGranules)
 {
     closeDecoder();
 
-    if (! input->setPosition (streamStart))
-        return false;
+    pages.setPosition (0);
 
     // Without a seek function libvorbisfile reads the stream in order, as it arrives.
     const ov_callbacks callbacks { readBytes, seekByGranules ? seekBytes : nullptr, nullptr, tellBytes };
@@ -469,41 +505,27 @@ size_t OggInputReader::readBytes (void* buffer, size_t size, size_t count, void*
     if (size == 0 || count == 0)
         return 0;
 
-    // Never past the end of the links read: the decoder must not see what lies beyond.
-    const auto left = self.streamEnd - self.input->getPosition();
-
-    if (left <= 0)
-        return 0;
-
-    const auto most = static_cast<size_t> (juce::jmin (left, static_cast<juce::int64> (std::numeric_limits<int>::max())));
-    const auto wanted = juce::jmin (count, most / size);
-    const auto got = wanted > 0 ? self.input->read (buffer, static_cast<int> (wanted * size)) : 0;
-    return got > 0 ? static_cast<size_t> (got) / size : 0;
+    const auto wanted = juce::jmin (count, static_cast<size_t> (std::numeric_limits<int>::max()) / size);
+    const auto got = self.pages.read (*self.input, buffer, static_cast<int> (wanted * size));
+    return static_cast<size_t> (got) / size;
 }
 
 int OggInputReader::seekBytes (void* reader, ogg_int64_t offset, int whence)
 {
     auto& self = *static_cast<OggInputReader*> (reader);
-    auto& in = *self.input;
-    const auto base = whence == SEEK_SET ? self.streamStart
-                    : whence == SEEK_CUR ? in.getPosition()
-                    : whence == SEEK_END ? self.streamEnd
+    const auto base = whence == SEEK_SET ? juce::int64 { 0 }
+                    : whence == SEEK_CUR ? self.pages.getPosition()
+                    : whence == SEEK_END ? self.pages.getTotalLength()
                                          : juce::int64 { -1 };
 
     if (base < 0 || (offset > 0 && offset > std::numeric_limits<juce::int64>::max() - base))
         return -1;
 
-    const auto target = base + static_cast<juce::int64> (offset);
-
-    // Only where the stream holds bytes, so that the position told afterwards is the one asked for.
-    if (target < self.streamStart || target > self.streamEnd)
-        return -1;
-
-    return in.setPosition (target) && in.getPosition() == target ? 0 : -1;
+    // Only where the view holds bytes, so that the position told afterwards is the one asked for.
+    return self.pages.setPosition (base + static_cast<juce::int64> (offset)) ? 0 : -1;
 }
 
 long OggInputReader::tellBytes (void* reader)
 {
-    auto& self = *static_cast<OggInputReader*> (reader);
-    return static_cast<long> (self.input->getPosition() - self.streamStart);
+    return static_cast<long> (static_cast<OggInputReader*> (reader)->pages.getPosition());
 }

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "audiofiles/OggPageView.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <vorbis/vorbisfile.h>
 
-// Reads an Ogg Vorbis stream through libvorbisfile. Before the decoder sees the stream, one pass
-// over its pages checks every chained link's headers (codebooks bounded, see VorbisSetupLimits)
-// and ends the stream, for the decoder too, before the first link that cannot be read, that
-// differs from the first in channel count or rate, or that passes the bound on links. Where the
-// granule positions agree with what the packets hold, reads seek by them; where they do not
-// (damaged, missing pages), the length is counted once by decoding, and reads decode in order
-// from the start, as a player would.
+// Reads an Ogg Vorbis stream through libvorbisfile. Before the decoder sees the file, one pass
+// over its pages keeps, in each chained link, the pages of the first Vorbis stream whose
+// checksums hold, each once and in the order of their sequence numbers, and checks every link's
+// headers (codebooks bounded, see VorbisSetupLimits). The decoder reads only the kept pages (see
+// OggPageView): no other stream's page, no repeated or damaged one. The audio ends before the
+// first link that cannot be read, that differs from the first in channel count or rate, or that
+// passes the bound on links. Where the granule positions agree with what the packets hold, reads
+// seek by them; where they do not (damaged, missing pages), the length is counted once by
+// decoding, and reads decode in order from the start, as a player would.
 class OggInputReader : public juce::AudioFormatReader
 {
 public:
@@ -52,10 +56,10 @@ private:
     static int seekBytes (void* reader, ogg_int64_t offset, int whence);
     static long tellBytes (void* reader);
 
-    // The bytes the decoder sees: from where the Ogg stream starts in the input stream (its
-    // offsets count from there) to the end of the last link read.
+    // Where the Ogg stream starts in the input stream.
     const juce::int64 streamStart;
-    juce::int64 streamEnd = 0;
+    // The pages the decoder sees, which its offsets count in.
+    OggPageView pages;
     OggVorbis_File file {};
     bool decoderOpen = false, open = false;
     // Whether reads may seek by granule position; otherwise they decode in order.
