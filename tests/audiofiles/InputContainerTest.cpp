@@ -41,12 +41,17 @@ juce::MemoryBlock id3Tag (juce::uint32 bodyBytes, bool withBody = true)
     return bytes ({ text (header, 10), withBody ? zeros (bodyBytes) : juce::MemoryBlock() });
 }
 
-// An Ogg page header (checksum left 0: the recogniser does not check it) and one packet.
+// An Ogg page header (checksum left 0: the recogniser does not check it) and one packet of at
+// most 64,769 bytes.
 juce::MemoryBlock oggPage (bool beginsStream, char serial, const juce::MemoryBlock& packet)
 {
+    const auto fullSegments = packet.getSize() / 255;
     const char header[] = { 'O', 'g', 'g', 'S', 0, static_cast<char> (beginsStream ? 2 : 0), 0, 0, 0, 0, 0, 0, 0, 0,
-                            serial, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, static_cast<char> (packet.getSize()) };
-    return bytes ({ text (header, sizeof (header)), packet });
+                            serial, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<char> (fullSegments + 1) };
+    juce::MemoryBlock lacing (fullSegments + 1);
+    lacing.fillWith (255);
+    lacing[fullSegments] = static_cast<char> (packet.getSize() % 255);
+    return bytes ({ text (header, sizeof (header)), lacing, packet });
 }
 
 juce::MemoryBlock packet (const char* head, size_t headBytes, size_t totalBytes = 40)
@@ -142,6 +147,27 @@ TEST (InputContainer, TheFirstBytesTellTheContainer)
         { "Ogg Opus", oggPage (true, 1, packet ("OpusHead", 8, 19)), InputContainer::unreadAudio },
         { "Ogg Skeleton, then FLAC", bytes ({ skeleton, oggPage (true, 1, packet ("\x7f" "FLAC", 5, 51)) }),
           InputContainer::unreadAudio },
+        { "Ogg Theora, then Vorbis", bytes ({ oggPage (true, 1, packet ("\x80theora", 7, 42)), vorbis }),
+          InputContainer::oggVorbis },
+        { "Ogg Opus and FLAC, then Vorbis",
+          bytes ({ oggPage (true, 3, packet ("OpusHead", 8, 19)), oggPage (true, 4, packet ("\x7f" "FLAC", 5, 51)), vorbis }),
+          InputContainer::oggVorbis },
+        { "Ogg Skeleton of a 20 KB page, then Vorbis",
+          bytes ({ oggPage (true, 2, packet ("fishead\0", 8, 20000)), vorbis }), InputContainer::oggVorbis },
+        { "Ogg Theora, then a page of it, then Vorbis",
+          bytes ({ oggPage (true, 1, packet ("\x80theora", 7, 42)), oggPage (false, 1, packet ("", 0)), vorbis }),
+          InputContainer::unreadAudio },
+        { "Ogg Opus, then Vorbis cut in its first page",
+          bytes ({ oggPage (true, 3, packet ("OpusHead", 8, 19)), text (static_cast<const char*> (vorbis.getData()), 40) }),
+          InputContainer::unreadAudio },
+        { "Ogg of 32 Opus streams, then Vorbis", [&vorbis]
+          {
+              juce::MemoryBlock many;
+              for (char serial = 10; serial < 42; ++serial)
+                  many.append (oggPage (true, serial, packet ("OpusHead", 8, 19)).getData(), 47);
+              return bytes ({ many, vorbis });
+          }(),
+          InputContainer::unreadAudio },
         { "an Ogg page that begins no stream", oggPage (false, 1, packet ("\x01vorbis", 7)), InputContainer::unknown },
         { "Ogg cut inside its first page's header", text ("OggS\x00\x02\x00\x00", 8), InputContainer::unknown },
         { "three MPEG frames", mp3, InputContainer::mp3 },
@@ -189,6 +215,9 @@ TEST (InputContainer, RecognitionReadsOnlyTheFirstBytesWhateverTheStreamsSize)
         { "a RIFF header, then zeros", text ("RIFF\xf0\xff\xff\x3fWAVE", 12), InputContainer::wav },
         { "an ID3v2 tag of 256 MB, then zeros", id3Tag (0x0fffffff, false), InputContainer::unknown },
         { "MPEG frames", mp3, InputContainer::mp3 },
+        { "Ogg Skeleton of a 60 KB page, then Vorbis",
+          bytes ({ oggPage (true, 2, packet ("fishead\0", 8, 60000)), oggPage (true, 1, packet ("\x01vorbis", 7)) }),
+          InputContainer::oggVorbis },
     };
 
     for (const auto& c : cases)

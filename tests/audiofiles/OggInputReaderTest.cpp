@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <numeric>
 
 namespace
 {
@@ -519,6 +520,86 @@ TEST (OggInputReader, PagesDamagedInsideWithTheirChecksumsLeftReadWhatTheDecoder
 
         const auto expected = ogg_streams::decodeInOrder (bytes);
         expectReadsAsDecodedInOrder (bytes, expected);
+    }
+}
+
+TEST (OggInputReader, VorbisBesideOtherStreamsReadsAsItsStreamAloneWhateverPagesAreRepeatedOrDamaged)
+{
+    const auto first = encodeVorbis (2, 44100, 31, 0.8);
+    const auto second = encodeVorbis (2, 44100, 32, 0.5);
+    const auto mono = encodeVorbis (1, 44100, 33, 0.6);
+    ogg_streams::Encoding withSkeleton;
+    withSkeleton.skeleton = true;
+    const auto firstAfterSkeleton = encodeVorbis (2, 44100, 31, 0.8, withSkeleton);
+    const auto theora = ogg_streams::otherCodecStream (juce::MemoryBlock ("\x80theora\x03\x02\x01", 10), 77, 12, 900);
+    const auto damagedFirst = ogg_streams::withAudioPagesDamaged (first, { { 1, 100 }, { 3, 200 } });
+    const auto mux = [] (std::vector<juce::MemoryBlock> streams) { return ogg_streams::multiplexed (streams); };
+    const auto firstDecoded = ogg_streams::decodeInOrder (first);
+    ASSERT_GT (ogg_streams::audioPages (first).size(), 6u);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        // The stream alone, as libvorbisfile decodes it.
+        Decoded expected;
+    };
+
+    const Case cases[] = {
+        { "two Vorbis streams", mux ({ first, second }), firstDecoded },
+        { "behind a video stream", mux ({ theora, first }), firstDecoded },
+        { "a Skeleton and two Vorbis streams", mux ({ firstAfterSkeleton, second }), firstDecoded },
+        { "two Vorbis streams, each page repeated", ogg_streams::withPagesRepeated (mux ({ first, second }), [] {
+              std::vector<size_t> all (40);
+              std::iota (all.begin(), all.end(), size_t { 0 });
+              return all;
+          }()),
+          firstDecoded },
+        { "two Vorbis streams, damaged copies before every page",
+          ogg_streams::withDamagedCopiesBefore (mux ({ first, second }), { 2, 4, 5, 6, 7, 8, 9, 10, 11, 12 }), firstDecoded },
+        { "two Vorbis streams, pages damaged and repeated",
+          ogg_streams::withPagesRepeated (mux ({ damagedFirst, theora, second }), { 1, 5, 6, 9, 14 }),
+          ogg_streams::decodeInOrder (damagedFirst) },
+        { "two links of two streams each", joined (mux ({ first, theora }), mux ({ second, mono })),
+          ogg_streams::decodeInOrder (joined (first, second)) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_GT (c.expected[0].size(), 20000u);
+        expectReadsAsDecodedInOrder (c.bytes, c.expected);
+    }
+}
+
+TEST (OggInputReader, FilesFoundByFuzzingReadTheirFirstVorbisStreamOnlyAndTheSameFromAnyPosition)
+{
+    // Two streams multiplexed, with repeated pages and pages whose checksums are wrong: reading
+    // them through libvorbisfile alone corrupts its heap.
+    const auto folder = juce::File (ZAZIROVIR_AUDIO_FIXTURES);
+
+    for (const auto* name : { "ogg-mux-damaged-seek.ogg", "ogg-mux-damaged-read.ogg" })
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (folder.getChildFile (name).loadFileAsData (bytes));
+        OggInputFormat format;
+        const auto reader = openWith (format, bytes);
+        ASSERT_NE (reader, nullptr);
+        ASSERT_GT (reader->lengthInSamples, 1000);
+
+        const auto length = reader->lengthInSamples;
+        const auto through = readRaw (*reader, 0, static_cast<int> (length));
+
+        for (const auto& channel : through)
+            for (const auto raw : channel)
+            {
+                float sample;
+                std::memcpy (&sample, &raw, sizeof (float));
+                ASSERT_TRUE (std::isfinite (sample) && std::abs (sample) <= 1.0f) << sample;
+            }
+
+        expectReads (*reader, through, readsEverywhere (length));
     }
 }
 

@@ -1188,6 +1188,62 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
     files.push_back ({ "Ogg, Skeleton then Vorbis, two audio pages damaged", "crafted.ogg", damagedAfterSkeleton, {},
                        static_cast<juce::int64> (ogg_streams::decodeInOrder (damagedAfterSkeleton)[0].size()) });
 
+    // Vorbis beside other streams: what is read is the first Vorbis stream alone. Files found by
+    // fuzzing, whose two streams have repeated pages and pages with wrong checksums, once broke
+    // libogg's reading under the decoder.
+    for (const auto* name : { "ogg-mux-damaged-seek.ogg", "ogg-mux-damaged-read.ogg" })
+    {
+        juce::MemoryBlock found;
+
+        if (! juce::File (ZAZIROVIR_AUDIO_FIXTURES).getChildFile (name).loadFileAsData (found))
+            throw std::runtime_error ("missing fixture");
+
+        files.push_back ({ juce::String ("Ogg found by fuzzing, ") + name, "found.ogg", std::move (found), {} });
+    }
+
+    const auto otherVorbis = vorbisOf (noise, 2006);
+    const auto headOf = [] (const char* head, size_t bytes) { return juce::MemoryBlock (head, bytes); };
+    juce::MemoryBlock bigSkeletonHead ("fishead\0\x03\x00\x00\x00", 12);
+    bigSkeletonHead.setSize (20000, true);
+    const std::pair<const char*, juce::MemoryBlock> others[] = {
+        { "Theora", headOf ("\x80theora\x03\x02\x01", 10) },
+        { "Opus", headOf ("OpusHead\x01\x01\x38\x01\x80\xbb", 14) },
+        { "FLAC", headOf ("\x7f" "FLAC\x01\x00\x00\x01" "fLaC", 13) },
+        { "Skeleton of a 20 KB first page", bigSkeletonHead },
+    };
+
+    for (const auto& [codec, head] : others)
+        files.push_back ({ juce::String ("Ogg, Vorbis behind a stream of ") + codec, "crafted.ogg",
+                           ogg_streams::multiplexed ({ ogg_streams::otherCodecStream (head, 3000, 4, 300), vorbis }), {},
+                           vorbisLength });
+
+    const auto twoVorbis = ogg_streams::multiplexed ({ vorbis, otherVorbis });
+    files.push_back ({ "Ogg, two Vorbis streams", "crafted.ogg", twoVorbis, {}, vorbisLength });
+    files.push_back ({ "Ogg, two Vorbis streams, pages repeated", "crafted.ogg",
+                       ogg_streams::withPagesRepeated (twoVorbis, { 0, 1, 3, 4, 6, 9 }), {}, vorbisLength });
+    const auto damagedVorbis = ogg_streams::withAudioPagesDamaged (vorbisOf (noise, 2007), { { 1, 40 }, { 3, 60 } });
+    files.push_back ({ "Ogg, two Vorbis streams, pages repeated, two with wrong checksums", "crafted.ogg",
+                       ogg_streams::withPagesRepeated (ogg_streams::multiplexed ({ damagedVorbis, vorbis }), { 2, 5, 8 }),
+                       {}, static_cast<juce::int64> (ogg_streams::decodeInOrder (damagedVorbis)[0].size()) });
+    // As fuzzing found them: a damaged copy before each of the first stream's audio pages.
+    const auto noiseFirst = ogg_streams::multiplexed ({ otherVorbis, vorbis });
+    const auto noiseFirstPages = ogg_streams::pageOffsets (noiseFirst);
+    std::vector<size_t> noiseAudioPages;
+    for (size_t i = 0, noisePagesSeen = 0; i + 1 < noiseFirstPages.size(); ++i)
+        if (ogg_streams::serialOf (noiseFirst, noiseFirstPages[i]) == 2006 && ++noisePagesSeen > 2)
+            noiseAudioPages.push_back (i);
+    files.push_back ({ "Ogg, two Vorbis streams, damaged copies before pages", "crafted.ogg",
+                       ogg_streams::withDamagedCopiesBefore (noiseFirst, noiseAudioPages), {},
+                       static_cast<juce::int64> (ogg_streams::decodeInOrder (otherVorbis)[0].size()) });
+    files.push_back ({ "Ogg, Vorbis and Ogg FLAC, pages repeated", "crafted.ogg",
+                       ogg_streams::withPagesRepeated (ogg_streams::multiplexed ({ vorbis, ogg_streams::otherCodecStream (
+                           headOf ("\x7f" "FLAC\x01\x00\x00\x01" "fLaC", 13), 3001, 6, 500) }), { 2, 3, 7 }),
+                       {}, vorbisLength });
+    files.push_back ({ "Ogg, Skeleton and two Vorbis streams, pages repeated", "crafted.ogg",
+                       ogg_streams::withPagesRepeated (ogg_streams::multiplexed ({ vorbisOf (monoSteps, 2000, {}, true), otherVorbis }),
+                                                       { 1, 4, 5, 10 }),
+                       {}, vorbisLength });
+
     addFilesOfOtherKinds (files);
     return files;
 }

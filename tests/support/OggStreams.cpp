@@ -4,6 +4,7 @@
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -355,6 +356,121 @@ juce::MemoryBlock withSetupHeaderDamaged (juce::MemoryBlock ogg)
 
     sealPage (ogg, setupPage);
     return ogg;
+}
+
+juce::MemoryBlock otherCodecStream (const juce::MemoryBlock& head, int serial, int numPages, int packetBytes)
+{
+    ogg_stream_state stream;
+    ogg_stream_init (&stream, serial);
+    juce::MemoryBlock out;
+    ogg_page page;
+
+    juce::MemoryOutputStream first;
+    first.write (head.getData(), head.getSize());
+    auto packet = packetOf (first, true, false, 0);
+    ogg_stream_packetin (&stream, &packet);
+    while (ogg_stream_flush (&stream, &page) != 0)
+        append (out, page);
+
+    for (int i = 1; i <= numPages; ++i)
+    {
+        juce::MemoryOutputStream filler;
+        for (int b = 0; b < packetBytes; ++b)
+            filler.writeByte (static_cast<char> ((b * 7 + i) & 0xff));
+
+        auto next = packetOf (filler, false, i == numPages, i);
+        next.granulepos = i;
+        ogg_stream_packetin (&stream, &next);
+        while (ogg_stream_flush (&stream, &page) != 0)
+            append (out, page);
+    }
+
+    ogg_stream_clear (&stream);
+    return out;
+}
+
+juce::MemoryBlock multiplexed (const std::vector<juce::MemoryBlock>& streams)
+{
+    juce::MemoryBlock out;
+    std::vector<std::vector<size_t>> pages;
+    std::vector<size_t> next;
+
+    for (const auto& stream : streams)
+    {
+        pages.push_back (pageOffsets (stream));
+        size_t first = 0;
+
+        while (first + 1 < pages.back().size() && startsStream (stream, pages.back()[first]))
+            ++first;
+
+        out.append (bytesOf (stream), pages.back()[first]);
+        next.push_back (first);
+    }
+
+    for (bool more = true; more;)
+    {
+        more = false;
+
+        for (size_t s = 0; s < streams.size(); ++s)
+        {
+            if (next[s] + 1 >= pages[s].size())
+                continue;
+
+            const auto start = pages[s][next[s]];
+            out.append (bytesOf (streams[s]) + start, pages[s][next[s] + 1] - start);
+            ++next[s];
+            more = true;
+        }
+    }
+
+    return out;
+}
+
+juce::MemoryBlock withPagesRepeated (const juce::MemoryBlock& ogg, const std::vector<size_t>& pageIndices)
+{
+    const auto pages = pageOffsets (ogg);
+    const auto pageBytes = [&] (size_t i) { return std::make_pair (bytesOf (ogg) + pages[i], pages[i + 1] - pages[i]); };
+    const auto repeated = [&] (size_t i) { return std::find (pageIndices.begin(), pageIndices.end(), i) != pageIndices.end(); };
+    juce::MemoryBlock out;
+
+    for (size_t i = 0; i + 1 < pages.size(); ++i)
+    {
+        const auto [bytes, size] = pageBytes (i);
+        out.append (bytes, size);
+
+        if (repeated (i))
+            out.append (bytes, size);
+
+        if (i >= 2 && repeated (i - 2))
+        {
+            const auto [earlier, earlierSize] = pageBytes (i - 2);
+            out.append (earlier, earlierSize);
+        }
+    }
+
+    return out;
+}
+
+juce::MemoryBlock withDamagedCopiesBefore (const juce::MemoryBlock& ogg, const std::vector<size_t>& pageIndices)
+{
+    const auto pages = pageOffsets (ogg);
+    juce::MemoryBlock out;
+
+    for (size_t i = 0; i + 1 < pages.size(); ++i)
+    {
+        const juce::MemoryBlock page (bytesOf (ogg) + pages[i], pages[i + 1] - pages[i]);
+
+        if (std::find (pageIndices.begin(), pageIndices.end(), i) != pageIndices.end())
+        {
+            auto copy = page;
+            copy[copy.getSize() - 1] = static_cast<char> (copy[copy.getSize() - 1] ^ 0x5a);
+            out.append (copy.getData(), copy.getSize());
+        }
+
+        out.append (page.getData(), page.getSize());
+    }
+
+    return out;
 }
 
 std::vector<std::vector<float>> decodeInOrder (const juce::MemoryBlock& ogg)

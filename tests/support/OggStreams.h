@@ -53,6 +53,22 @@ juce::MemoryBlock withAudioPagesDamaged (juce::MemoryBlock ogg, const std::vecto
 // by a run of set bits, the page's checksum recomputed so that the damage reaches the decoder.
 juce::MemoryBlock withSetupHeaderDamaged (juce::MemoryBlock ogg);
 
+// A stream of another codec: a first page holding the head packet (beginning the stream), then
+// pages of filler packets of the given size, the last ending the stream.
+juce::MemoryBlock otherCodecStream (const juce::MemoryBlock& head, int serial, int numPages, int packetBytes);
+
+// The streams multiplexed into one file: the beginning-of-stream pages that each stream starts
+// with, in turn, then the other pages of the streams, one of each in turn.
+juce::MemoryBlock multiplexed (const std::vector<juce::MemoryBlock>& streams);
+
+// The file with copies of pages put in again: each given page index is repeated once right after
+// itself and once more two pages later.
+juce::MemoryBlock withPagesRepeated (const juce::MemoryBlock& ogg, const std::vector<size_t>& pageIndices);
+
+// The file with a damaged copy put in right before each given page: one byte of its body changed,
+// its checksum left as it was.
+juce::MemoryBlock withDamagedCopiesBefore (const juce::MemoryBlock& ogg, const std::vector<size_t>& pageIndices);
+
 // The samples libvorbisfile decodes from the first byte, reading forwards only, until the
 // data ends or a link changes the first link's channel count or rate. Holes are passed over.
 std::vector<std::vector<float>> decodeInOrder (const juce::MemoryBlock& ogg);
