@@ -14,6 +14,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <numeric>
 
 namespace
@@ -600,6 +603,96 @@ TEST (OggInputReader, FilesFoundByFuzzingReadTheirFirstVorbisStreamOnlyAndTheSam
             }
 
         expectReads (*reader, through, readsEverywhere (length));
+    }
+}
+
+TEST (OggInputReader, AFileCutShortOrRewrittenWhileOpenReadsWhatWasCheckedThenSilence)
+{
+    const auto original = encodeVorbis (2, 44100, 41, 1.0);
+    const auto expected = asRaw (ogg_streams::decodeInOrder (original));
+    const auto pages = ogg_streams::pageOffsets (original);
+    const auto middlePage = pages[pages.size() / 2];
+
+    // The same stream encoded otherwise: pages of the same serial and numbers, other packets.
+    ogg_streams::Encoding richer;
+    richer.quality = 0.9f;
+    const auto other = encodeVorbis (2, 44100, 41, 1.0, richer);
+    const auto otherPages = ogg_streams::pageOffsets (other);
+    const auto otherPage = otherPages[otherPages.size() / 2];
+    ASSERT_EQ (ogg_streams::serialOf (other, otherPage), ogg_streams::serialOf (original, middlePage));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> change;
+        // Whether the change leaves audio before it.
+        bool leavesAudio;
+    };
+
+    const Case cases[] = {
+        { "cut to half", [&] (const juce::File& file)
+          { ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), static_cast<off_t> (original.getSize() / 2)), 0); },
+          true },
+        { "cut to nothing", [] (const juce::File& file) { ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 0), 0); },
+          false },
+        { "rewritten in place from its middle page on with the other encoding's pages", [&] (const juce::File& file)
+          {
+              const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY);
+              ASSERT_GE (descriptor, 0);
+              const auto count = juce::jmin (original.getSize() - middlePage, other.getSize() - otherPage);
+              const auto written = ::pwrite (descriptor, static_cast<const char*> (other.getData()) + otherPage, count,
+                                             static_cast<off_t> (middlePage));
+              ::close (descriptor);
+              ASSERT_EQ (written, static_cast<ssize_t> (count));
+          },
+          true },
+    };
+
+    juce::AudioFormatManager formats;
+    registerInputFormats (formats);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        testing_support::TemporaryFolder folder;
+        const auto file = folder.getFolder().getChildFile ("kick.ogg");
+        ASSERT_TRUE (file.replaceWithData (original.getData(), original.getSize()));
+        const auto opened = openInputFile (formats, file);
+        ASSERT_NE (opened.reader, nullptr);
+        auto& reader = *opened.reader;
+        const auto length = static_cast<int> (reader.lengthInSamples);
+        ASSERT_EQ (static_cast<size_t> (length), expected[0].size());
+
+        c.change (file);
+
+        // Read in order from the start: the samples as they were, then silence to the end.
+        const auto read = readRaw (reader, 0, length);
+        int same = 0;
+        while (same < length && read[0][static_cast<size_t> (same)] == expected[0][static_cast<size_t> (same)]
+               && read[1][static_cast<size_t> (same)] == expected[1][static_cast<size_t> (same)])
+            ++same;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = same; i < length; ++i)
+                ASSERT_EQ (read[static_cast<size_t> (c)][static_cast<size_t> (i)], 0) << "channel " << c << " at " << i;
+
+        EXPECT_EQ (same > 0, c.leavesAudio);
+        EXPECT_LT (same, length);
+
+        // Reads anywhere afterwards give those samples or silence, and nothing else.
+        for (const auto& r : readsEverywhere (length))
+        {
+            const auto again = readRaw (reader, r.start, r.count);
+
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < r.count; ++i)
+                {
+                    const auto position = r.start + i;
+                    const auto sample = again[ch][static_cast<size_t> (i)];
+                    ASSERT_TRUE (sample == 0 || (position >= 0 && position < length && sample == expected[ch][static_cast<size_t> (position)]))
+                        << "channel " << ch << " at " << position;
+                }
+        }
     }
 }
 
