@@ -20,6 +20,9 @@ constexpr std::uint64_t mostLookupValuesInAllLinks = 4 * vorbis_setup_limits::mo
 // samples trimmed at its start and at its end, each less than the longest block.
 constexpr juce::int64 mostTrimmedPerLink = 2 * 8192;
 constexpr int chunkSize = 65536;
+// Streams that one link starts together, remembered to tell their first pages found again: far
+// more than a film with its sound tracks and subtitles carries.
+constexpr size_t mostStreamsInALink = 64;
 }
 
 // What one pass over the pages found, before the decoder sees them.
@@ -213,8 +216,7 @@ bool OggInputReader::surveyLinks (Survey& survey)
 
         if (startsStream)
         {
-            // Bounded: a link of more streams than this is no file a writer makes.
-            if (linkSerials.size() < static_cast<size_t> (mostLinks))
+            if (linkSerials.size() < mostStreamsInALink)
                 linkSerials.push_back (serial);
 
             if (! haveVorbis && ! contains (readSerials, serial) && page.body_len >= 7
@@ -230,7 +232,7 @@ bool OggInputReader::surveyLinks (Survey& survey)
         if (! haveVorbis || serial != vorbisSerial)
         {
             // A link whose streams have all begun without a Vorbis one.
-            if (! startsStream && ! haveVorbis)
+            if (ogg_page_bos (&page) == 0 && ! haveVorbis)
                 endBeforeLink();
 
             continue;

@@ -551,6 +551,8 @@ TEST (OggInputReader, VorbisBesideOtherStreamsReadsAsItsStreamAloneWhateverPages
     const Case cases[] = {
         { "two Vorbis streams", mux ({ first, second }), firstDecoded },
         { "behind a video stream", mux ({ theora, first }), firstDecoded },
+        { "behind a video stream whose first page is repeated", ogg_streams::withPagesRepeated (mux ({ theora, first }), { 0 }),
+          firstDecoded },
         { "a Skeleton and two Vorbis streams", mux ({ firstAfterSkeleton, second }), firstDecoded },
         { "two Vorbis streams, each page repeated", ogg_streams::withPagesRepeated (mux ({ first, second }), [] {
               std::vector<size_t> all (40);
