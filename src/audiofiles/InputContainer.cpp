@@ -21,17 +21,18 @@ bool startsWith (const juce::uint8* bytes, int available, const char* text, int 
     return available >= length && std::memcmp (bytes, text, static_cast<size_t> (length)) == 0;
 }
 
-// Reads up to windowBytes from the position; the bytes read.
+// Reads up to the window's size from the position; the bytes read.
 int readWindow (juce::InputStream& stream, juce::int64 position, std::vector<juce::uint8>& window)
 {
     if (! stream.setPosition (position))
         return 0;
 
+    const auto size = static_cast<int> (window.size());
     int count = 0;
 
-    while (count < windowBytes)
+    while (count < size)
     {
-        const auto got = stream.read (window.data() + count, windowBytes - count);
+        const auto got = stream.read (window.data() + count, size - count);
 
         if (got <= 0)
             break;
@@ -218,18 +219,17 @@ int mpegAudioFrameBytes (const juce::uint8* header) noexcept
     return samplesPerFrameOver8 * bitRate / sampleRate + padding;
 }
 
-InputContainer recogniseInputContainer (juce::InputStream& stream)
+juce::int64 findEndOfId3v2Tags (juce::InputStream& stream)
 {
     const auto start = stream.getPosition();
     const auto end = stream.getTotalLength();
-    std::vector<juce::uint8> window (static_cast<size_t> (windowBytes));
+    // A tag's header says how far the tag reaches.
+    std::vector<juce::uint8> header (static_cast<size_t> (id3HeaderBytes));
     auto position = start;
-    auto available = readWindow (stream, position, window);
-    bool tagged = false;
 
     for (int tags = 0;; ++tags)
     {
-        const auto tagBytes = id3TagBytes (window.data(), available);
+        const auto tagBytes = id3TagBytes (header.data(), readWindow (stream, position, header));
 
         if (tagBytes == 0)
             break;
@@ -237,20 +237,33 @@ InputContainer recogniseInputContainer (juce::InputStream& stream)
         // The size is a claim: a tag that runs past the stream's end leaves nothing to read.
         if (tags == mostTags || (end >= 0 && tagBytes > end - position))
         {
-            stream.setPosition (start);
-            return InputContainer::unknown;
+            position = -1;
+            break;
         }
 
-        tagged = true;
         position += tagBytes;
-        available = readWindow (stream, position, window);
     }
 
+    stream.setPosition (start);
+    return position;
+}
+
+InputContainer recogniseInputContainer (juce::InputStream& stream)
+{
+    const auto start = stream.getPosition();
+    const auto audioStart = findEndOfId3v2Tags (stream);
+
+    if (audioStart < 0)
+        return InputContainer::unknown;
+
+    std::vector<juce::uint8> window (static_cast<size_t> (windowBytes));
+    const auto available = readWindow (stream, audioStart, window);
+    const auto tagged = audioStart != start;
     auto container = InputContainer::unknown;
 
     if (startsWith (window.data(), available, "OggS", 4))
     {
-        container = recogniseOgg (stream, position, end);
+        container = recogniseOgg (stream, audioStart, stream.getTotalLength());
 
         if (tagged && container != InputContainer::unknown)
             container = InputContainer::unreadAudio;

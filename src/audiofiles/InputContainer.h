@@ -30,6 +30,11 @@ enum class InputContainer
 // within the stream, without reading them.
 InputContainer recogniseInputContainer (juce::InputStream& stream);
 
+// The position past the ID3v2 tags from the stream's position on (that position when none
+// starts there), or -1 when there are more tags than a writer makes or one runs past the
+// stream's end. Leaves the position where it was.
+juce::int64 findEndOfId3v2Tags (juce::InputStream& stream);
+
 // The bytes an MPEG audio frame whose 4-byte header is given takes, header included; 0 for
 // bytes that are no header, or whose bit rate is free or whose fields hold reserved values.
 int mpegAudioFrameBytes (const juce::uint8* header) noexcept;

@@ -68,22 +68,17 @@ bool PcmInputReader::readSamples (int* const* destChannels, int numDestChannels,
     // Whole samples a pass, not whole frames, so that a frame of any width fits.
     const auto samplesPerPass = scratchBytes / sampleBytes;
     auto remaining = static_cast<juce::int64> (numSamples) * channels;
+    juce::int64 samplesRead = 0;
     int frame = startOffsetInDestBuffer;
     int channel = 0;
-    bool complete = true;
+    bool shrank = false;
 
-    while (remaining > 0)
+    while (remaining > 0 && ! shrank)
     {
-        const auto count = static_cast<int> (juce::jmin (remaining, static_cast<juce::int64> (samplesPerPass)));
-        const auto wanted = count * sampleBytes;
-        const auto got = juce::jmax (0, input->read (scratch.data(), wanted));
-
-        // The file shrank since it was opened: the rest is silence.
-        if (got < wanted)
-        {
-            std::memset (scratch.data() + got, 0, static_cast<size_t> (wanted - got));
-            complete = false;
-        }
+        const auto wanted = static_cast<int> (juce::jmin (remaining, static_cast<juce::int64> (samplesPerPass)));
+        const auto got = juce::jmax (0, input->read (scratch.data(), wanted * sampleBytes));
+        shrank = got < wanted * sampleBytes;
+        const auto count = shrank ? got / sampleBytes : wanted;
 
         for (int i = 0; i < count; ++i)
         {
@@ -97,14 +92,23 @@ bool PcmInputReader::readSamples (int* const* destChannels, int numDestChannels,
             }
         }
 
+        samplesRead += count;
         remaining -= count;
+    }
+
+    // The file shrank since it was opened: it now ends after its last whole frame, and the
+    // rest reads as silence, as past the end of a file that was that short to begin with.
+    if (shrank)
+    {
+        const auto framesRead = static_cast<int> (samplesRead / channels);
+        clearChannels (destChannels, numDestChannels, startOffsetInDestBuffer + framesRead, numSamples - framesRead);
     }
 
     for (int c = channels; c < numDestChannels; ++c)
         if (destChannels[c] != nullptr)
             std::memset (destChannels[c] + startOffsetInDestBuffer, 0, sizeof (int) * static_cast<size_t> (numSamples));
 
-    return complete;
+    return true;
 }
 
 juce::AudioFormatReader* PcmInputReader::create (juce::InputStream* stream, const juce::String& formatName,

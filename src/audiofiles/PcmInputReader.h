@@ -9,7 +9,8 @@
 
 // Reads the interleaved samples of an uncompressed file whose container a parser has already
 // checked (WavInputFormat, AiffInputFormat), delivering them as JUCE's WAV and AIFF readers do:
-// integers left-aligned in 32 bits, 32-bit floats as their bits. Reading never allocates.
+// integers left-aligned in 32 bits, 32-bit floats as their bits. Reading never allocates. A
+// file cut short while it is open reads as silence from its last whole frame on.
 class PcmInputReader : public juce::AudioFormatReader
 {
 public:

@@ -227,6 +227,42 @@ TEST (FlacInputReader, ReadsWhatJucesReaderReadsBitForBitAfterEverySeek)
     }
 }
 
+// libFLAC steps over one ID3v2 tag only: the format hands it the stream past all of them, and
+// the reader counts its byte offsets, those of a seek table too, from there.
+TEST (FlacInputReader, AStreamBehindID3v2TagsReadsAsWithoutThemAfterEverySeek)
+{
+    testing_support::SyntheticKick kick;
+    kick.numChannels = 2;
+    kick.noiseLevel = 0.01;
+    const auto flac = testing_support::encodeFlac (testing_support::makeSyntheticKick (kick), 44100.0, 16);
+
+    for (const auto& [what, untagged] : { std::pair { "as written", flac },
+                                          std::pair { "with a seek table", testing_support::addFlacSeekTable (flac, 0) } })
+    {
+        FlacInputFormat format;
+        const auto reference = openWith (format, untagged);
+        ASSERT_NE (reference, nullptr);
+
+        for (const int tags : { 1, 2, 4 })
+        {
+            SCOPED_TRACE (juce::String (what) + ", behind " + juce::String (tags) + " tags");
+            auto tagged = untagged;
+            for (int i = 0; i < tags; ++i)
+                tagged = testing_support::withId3Tag (tagged, static_cast<juce::uint32> (100 + 900 * i));
+
+            const auto reader = openWith (format, tagged);
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->lengthInSamples, 26460);
+
+            for (const auto& read : withRandomReads (26460, 20))
+            {
+                SCOPED_TRACE (juce::String (read.count) + " samples from " + juce::String (read.start));
+                EXPECT_EQ (readRaw (*reader, read.start, read.count), readRaw (*reference, read.start, read.count));
+            }
+        }
+    }
+}
+
 TEST (FlacInputReader, AFrameThatDoesNotMatchTheHeaderOrIsCutEndsTheAudioThere)
 {
     constexpr int length = 20480; // 5 frames

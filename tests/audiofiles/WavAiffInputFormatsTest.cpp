@@ -6,6 +6,7 @@
 #include "audiofiles/PcmInputReader.h"
 #include "audiofiles/WavInputFormat.h"
 #include "support/AudioFixtures.h"
+#include "support/CutPcmFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,53 @@ TEST (WavAiffInputFormats, ReadEveryWellFormedFileBitForBitAsJucesReadersDo)
         {
             SCOPED_TRACE ("read of " + juce::String (read.count) + " from " + juce::String (read.start));
             EXPECT_EQ (readRaw (*ours, read.start, read.count), readRaw (*juces, read.start, read.count));
+        }
+    }
+}
+
+// Another program exports the loaded file again: what it no longer holds reads as silence, and
+// reads say they succeeded, so that JUCE converts the integers they give to floats.
+TEST (WavAiffInputFormats, AFileCutWhileOpenReadsItsWholeFramesThenSilence)
+{
+    constexpr int length = 20000;
+    testing_support::TemporaryFolder folder;
+    juce::AudioFormatManager formats;
+    registerInputFormats (formats);
+
+    for (const auto& kind : testing_support::cutPcmFileKinds())
+    {
+        for (const auto cut : { testing_support::PcmCut::toHalf, testing_support::PcmCut::insideAFrame,
+                                testing_support::PcmCut::toNothing })
+        {
+            SCOPED_TRACE (juce::String (kind.description) + ", " + testing_support::describe (cut));
+            juce::AudioBuffer<float> sine (kind.numChannels, length);
+            for (int c = 0; c < kind.numChannels; ++c)
+                for (int i = 0; i < length; ++i)
+                    sine.setSample (c, i, 0.5f * std::sin (0.01f * static_cast<float> (i * (c + 1))));
+
+            const auto file = testing_support::writePcmFile (folder, "sine", kind, sine, 44100.0);
+            const auto opened = openInputFile (formats, file);
+            ASSERT_NE (opened.reader, nullptr) << opened.refusal;
+            auto& reader = *opened.reader;
+            juce::AudioBuffer<float> original (kind.numChannels, length);
+            ASSERT_TRUE (reader.read (&original, 0, length, 0, true, true));
+
+            const auto wholeFrames = testing_support::cutPcmFile (file, kind, cut);
+            ASSERT_GE (wholeFrames, 0);
+            ASSERT_LT (wholeFrames, length);
+
+            // In blocks that cross the reader's scratch passes and the cut, as the preview reads,
+            // and at once, as the engine reads a region.
+            juce::AudioBuffer<float> inBlocks (kind.numChannels, length), atOnce (kind.numChannels, length);
+            for (int start = 0; start < length; start += 3000)
+            {
+                const auto count = juce::jmin (3000, length - start);
+                EXPECT_TRUE (reader.read (&inBlocks, start, count, start, true, true)) << "the read from " << start;
+            }
+            EXPECT_TRUE (reader.read (&atOnce, 0, length, 0, true, true));
+
+            EXPECT_TRUE (testing_support::readsAsCut (inBlocks, original, 0, wholeFrames));
+            EXPECT_TRUE (testing_support::readsAsCut (atOnce, original, 0, wholeFrames));
         }
     }
 }

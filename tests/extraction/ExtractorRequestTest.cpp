@@ -1,6 +1,8 @@
 #include "ExtractionTestSupport.h"
 
 #include "audiofiles/InputFileReaders.h"
+#include "support/BufferChecks.h"
+#include "support/CutPcmFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -267,4 +269,65 @@ TEST_F (ExtractorRequests, SetReaderWaitsForTheRunningJobAndGivesThePreviousRead
     Request::defaults (longRate, 4800, 24000).sendTo (extractor);
     ASSERT_TRUE (changes.waitFor (3));
     EXPECT_TRUE (extractor.getStatus().success) << extractor.getStatus().message;
+}
+
+// Another program exports the file again while the engine holds it open: the region reads as
+// the frames the file still holds whole, then silence, and the job runs on that as on a file
+// silent from there on, instead of giving up on the region.
+TEST_F (ExtractorRequests, AFileCutWhileOpenIsExtractedAsItsWholeFramesThenSilence)
+{
+    testing_support::SyntheticKick kick;
+
+    const struct
+    {
+        testing_support::PcmCut cut;
+        bool extracted;
+        juce::String message;
+    } cuts[] = {
+        // The onset and the first half of the kick are left.
+        { testing_support::PcmCut::toHalf, true, {} },
+        { testing_support::PcmCut::toNothing, false, "the selected area is too short" },
+    };
+
+    for (const auto& kind : testing_support::cutPcmFileKinds())
+    {
+        for (const auto& [cut, extracted, message] : cuts)
+        {
+            SCOPED_TRACE (juce::String (kind.description) + ", " + testing_support::describe (cut));
+            kick.numChannels = kind.numChannels;
+            const auto sound = testing_support::makeSyntheticKick (kick);
+            const auto length = sound.getNumSamples();
+            const auto file = testing_support::writePcmFile (folder, "cut", kind, sound, kick.sampleRate);
+            extractor.setFile (file);
+            ASSERT_TRUE (extractor.hasReader());
+            const auto wholeFrames = static_cast<int> (testing_support::cutPcmFile (file, kind, cut));
+            ASSERT_GE (wholeFrames, 0);
+
+            auto silenced = sound;
+            silenced.clear (wholeFrames, length - wholeFrames);
+            Extractor reference;
+            reference.setFile (testing_support::writePcmFile (folder, "silenced", kind, silenced, kick.sampleRate));
+            ASSERT_TRUE (reference.hasReader());
+
+            for (auto* engine : { &extractor, &reference })
+            {
+                ChangeCounter changes (*engine);
+                Request::defaults (kick.sampleRate, 0, length).sendTo (*engine);
+                ASSERT_TRUE (changes.waitFor (1));
+                engine->waitWhileBusy();
+            }
+
+            const auto status = extractor.getStatus();
+            EXPECT_EQ (status.success, extracted);
+            EXPECT_EQ (status.message, message);
+            EXPECT_EQ (reference.getStatus().message, message);
+
+            if (extracted)
+            {
+                EXPECT_GT (extractor.getResult().getNumSamples(), 0);
+                EXPECT_TRUE (testing_support::sameSamples (extractor.getAnalysedRegion(), reference.getAnalysedRegion()));
+                EXPECT_TRUE (testing_support::sameSamples (extractor.getResult(), reference.getResult()));
+            }
+        }
+    }
 }

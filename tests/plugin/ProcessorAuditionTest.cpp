@@ -1,7 +1,9 @@
 #include "PluginTestSupport.h"
 
+#include "audiofiles/InputFileReaders.h"
 #include "audiofiles/ReadAheadAudioFormatReader.h"
 #include "plugin/SampVoice.h"
+#include "support/CutPcmFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +317,60 @@ TEST_F (ProcessorAuditionTest, ALongCompressedInputIsReadAheadAndPlaysFromTheSel
         const auto preview = renderBlocks (4);
         for (int channel = 0; channel < 2; ++channel)
             EXPECT_TRUE (samplesMatch (preview, channel, 0, 4 * blockSize, input, channel, start, 1.0e-5f));
+    }
+}
+
+// Another program exports a long loaded file again: what the file no longer holds plays as
+// silence, not as integers that the read-ahead took for floats.
+TEST_F (ProcessorAuditionTest, ALongInputCutWhileItIsReadAheadPlaysItsWholeFramesThenSilence)
+{
+    // The selection lies around the middle, far past what the read-ahead buffers at loading,
+    // so that it is read only once the file is cut.
+    constexpr int length = 1200000;
+    constexpr int previewLength = 40 * blockSize;
+    constexpr int start = length / 2 - previewLength / 2;
+    static_assert (start > 2 * ReadAheadAudioFormatReader::framesToBuffer);
+    processor.largestDecodedInput = 100000;
+
+    for (const auto& kind : testing_support::cutPcmFileKinds())
+    {
+        for (const auto cut : { testing_support::PcmCut::toHalf, testing_support::PcmCut::toNothing })
+        {
+            SCOPED_TRACE (juce::String (kind.description) + ", " + testing_support::describe (cut));
+            const auto file = testing_support::writePcmFile (folder, "long", kind, makeRamp (kind.numChannels, length),
+                                                             44100.0);
+            juce::AudioBuffer<float> original (kind.numChannels, previewLength);
+            {
+                juce::AudioFormatManager formats;
+                registerInputFormats (formats);
+                const auto opened = openInputFile (formats, file);
+                ASSERT_NE (opened.reader, nullptr) << opened.refusal;
+                ASSERT_TRUE (opened.reader->read (&original, 0, previewLength, start, true, true));
+            }
+
+            ASSERT_TRUE (loadAndWaitForResult (processor, file));
+            ASSERT_TRUE (waitForIdleEngine (processor));
+            auto* readAhead = dynamic_cast<ReadAheadAudioFormatReader*> (processor.readerSource->getAudioFormatReader());
+            ASSERT_NE (readAhead, nullptr);
+
+            const auto wholeFrames = testing_support::cutPcmFile (file, kind, cut);
+            ASSERT_GE (wholeFrames, 0);
+
+            // The audio thread plays silence rather than wait for the disk, so the whole selection
+            // is read ahead before it plays: from its end back, in steps shorter than a prefill,
+            // so that its start, asked for last, keeps the rest in the buffer.
+            bool readAheadInTime = true;
+            for (int position = start + previewLength - 8 * blockSize; position >= start; position -= 8 * blockSize)
+                readAheadInTime = readAhead->prefill (position, 500) && readAheadInTime;
+
+            processor.selectionStart = start;
+            processor.selectionEnd = start + previewLength;
+            processor.playInputSelection();
+            const auto preview = renderBlocks (previewLength / blockSize);
+
+            EXPECT_TRUE (readAheadInTime);
+            EXPECT_TRUE (testing_support::readsAsCut (preview, original, start, wholeFrames));
+        }
     }
 }
 

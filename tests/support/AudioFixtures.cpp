@@ -72,20 +72,21 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffe
     return writeWithFormat (format, file, buffer, sampleRate, bitsPerSample, 0);
 }
 
-bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                     int bitsPerSample)
 {
     const auto extension = file.getFileExtension().toLowerCase();
 
     if (extension == ".aiff" || extension == ".aif")
     {
         juce::AiffAudioFormat format;
-        return writeWithFormat (format, file, buffer, sampleRate, 24, 0);
+        return writeWithFormat (format, file, buffer, sampleRate, bitsPerSample, 0);
     }
 
     if (extension == ".flac")
     {
         juce::FlacAudioFormat format;
-        return writeWithFormat (format, file, buffer, sampleRate, 24, 0);
+        return writeWithFormat (format, file, buffer, sampleRate, bitsPerSample, 0);
     }
 
     if (extension == ".ogg")
@@ -94,7 +95,7 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
         return writeWithFormat (format, file, buffer, sampleRate, 16, 8);
     }
 
-    return writeWavFile (file, buffer, sampleRate);
+    return writeWavFile (file, buffer, sampleRate, bitsPerSample);
 }
 
 TemporaryFolder::TemporaryFolder()

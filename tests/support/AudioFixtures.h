@@ -31,8 +31,9 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffe
                    int bitsPerSample = 24);
 
 // Writes the buffer in the format that the file's extension names (".wav", ".aiff", ".flac",
-// ".ogg"); returns false on failure.
-bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+// ".ogg"), uncompressed and FLAC in samples of the given size; returns false on failure.
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                     int bitsPerSample = 24);
 
 // A fresh temporary folder, deleted with the object.
 class TemporaryFolder

@@ -702,8 +702,9 @@ juce::MemoryBlock makeAifc (const char* compressionType, juce::uint32 bitsPerSam
                                           chunk ("SSND", aiffSoundBody (0, sampleBytes)) }, true);
 }
 
-// An ID3v2.3 tag of the given body size (zeros: padding) before other bytes.
-juce::MemoryBlock withId3Tag (const juce::MemoryBlock& after, juce::uint32 bodyBytes = 200)
+}
+
+juce::MemoryBlock withId3Tag (const juce::MemoryBlock& after, juce::uint32 bodyBytes)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
@@ -725,6 +726,8 @@ juce::MemoryBlock withId3Tag (const juce::MemoryBlock& after, juce::uint32 bodyB
     return block;
 }
 
+namespace
+{
 juce::MemoryBlock packetOf (const char* head, size_t headBytes, size_t totalBytes)
 {
     juce::MemoryBlock packet (totalBytes, true);
@@ -1109,6 +1112,18 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
     files.push_back ({ "FLAC, cut in its second frame", "crafted.flac", slice (flac, 0, (frames[1] + frames[2]) / 2), {} });
     files.push_back ({ "FLAC, header alone", "crafted.flac", slice (flac, 0, frames[0]), "could not read this file" });
     files.push_back ({ "FLAC behind an ID3v2 tag", "tagged.flac", withId3Tag (flac), {}, 20480, "FLAC file" });
+    // Tags in a row, each in front of the last: up to four are a writer's, a fifth is not.
+    const auto behindTags = [&flac] (int count)
+    {
+        auto bytes = flac;
+        for (int i = 0; i < count; ++i)
+            bytes = withId3Tag (bytes);
+        return bytes;
+    };
+    for (const int tags : { 2, 4 })
+        files.push_back ({ "FLAC behind " + juce::String (tags) + " ID3v2 tags", "tagged.flac", behindTags (tags), {},
+                           20480, "FLAC file" });
+    files.push_back ({ "FLAC behind 5 ID3v2 tags", "tagged.flac", behindTags (5), "could not read this file" });
 
     // MP3: ten Layer I frames.
     files.push_back ({ "MP3 as built, Layer I", "crafted.mp3", makeMp3 (10), {} });

@@ -62,6 +62,9 @@ juce::MemoryBlock makeMp3 (int numFrames, juce::uint32 xingFrameCount = 0);
 // the stereo encoding before it, then those of the encoding of its first channel alone.
 juce::MemoryBlock makeFlacTurningMono (const juce::AudioBuffer<float>& stereo, int bitsPerSample, int firstMonoFrame);
 
+// An ID3v2.3 tag of the given body size (a title, then zeros: padding) before the bytes.
+juce::MemoryBlock withId3Tag (const juce::MemoryBlock& after, juce::uint32 bodyBytes = 200);
+
 // The stream that JUCE's Ogg Vorbis writer makes of the buffer, at its lowest quality.
 juce::MemoryBlock encodeOgg (const juce::AudioBuffer<float>& buffer, double sampleRate);
 
