@@ -681,7 +681,7 @@ TEST (OggInputReader, AFileCutShortOrRewrittenWhileOpenReadsWhatWasCheckedThenSi
         EXPECT_EQ (same > 0, c.leavesAudio);
         EXPECT_LT (same, length);
 
-        // Reads anywhere afterwards give those samples or silence, and nothing else.
+        // Reads anywhere afterwards give the same: what is left before the change, then silence.
         for (const auto& r : readsEverywhere (length))
         {
             const auto again = readRaw (reader, r.start, r.count);
@@ -690,9 +690,8 @@ TEST (OggInputReader, AFileCutShortOrRewrittenWhileOpenReadsWhatWasCheckedThenSi
                 for (int i = 0; i < r.count; ++i)
                 {
                     const auto position = r.start + i;
-                    const auto sample = again[ch][static_cast<size_t> (i)];
-                    ASSERT_TRUE (sample == 0 || (position >= 0 && position < length && sample == expected[ch][static_cast<size_t> (position)]))
-                        << "channel " << ch << " at " << position;
+                    const auto wanted = position >= 0 && position < same ? expected[ch][static_cast<size_t> (position)] : 0;
+                    ASSERT_EQ (again[ch][static_cast<size_t> (i)], wanted) << "channel " << ch << " at " << position;
                 }
         }
     }
