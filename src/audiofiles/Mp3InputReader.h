@@ -1,9 +1,12 @@
 #pragma once
 
+#include "audiofiles/Mp3StreamScan.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <mpg123.h>
 
+#include <memory>
 #include <vector>
 
 // Reads an MPEG audio stream through libmpg123, fed from the input stream. The length is
@@ -28,9 +31,12 @@ public:
 
 private:
     bool openStream();
+    bool sameFormat() const noexcept;
+    juce::int64 samplesPerStretch() const noexcept;
+    // Opens the decoder afresh at the stretch's landing; false when it cannot.
+    bool landBefore (juce::int64 stretch);
     // Moves the decoder to the position unless it is there already; false when it cannot.
     bool moveDecoderTo (juce::int64 position);
-    bool sameFormat() const noexcept;
 
     static mpg123_ssize_t readBytes (void* reader, void* buffer, size_t count);
     static off_t seekBytes (void* reader, off_t offset, int whence);
@@ -39,10 +45,11 @@ private:
     const juce::int64 streamStart;
     mpg123_handle* decoder = nullptr;
     bool open = false;
-    long firstRate = 0;
-    int firstChannels = 0;
-    // The position of the next sample the decoder gives; -1 when unknown.
+    std::shared_ptr<const Mp3StreamScan> scan;
+    // The position of the next sample the decoder gives, and the stretch it decodes; -1 when
+    // unknown.
     juce::int64 decoderPosition = -1;
+    juce::int64 decoderStretch = -1;
     // Where the decoded audio was found to end; nothing from here on is audio.
     juce::int64 audioEnd = 0;
     // Interleaved samples as the decoder gives them, allocated on opening.

@@ -61,9 +61,50 @@ juce::AudioBuffer<float> readSequentially (juce::AudioFormatReader& reader)
     return all;
 }
 
-// Seeking decodes a few frames ahead of the position, which rounds a little differently
-// from reading through: a sample one position off differs by far more.
-constexpr float seekRounding = 1.0e-6f;
+// Reads at random positions (backwards, forwards, across frames, into and past the end and
+// before the start) compared bit for bit with the samples of reading through: how many
+// differ, and the first difference.
+struct Differences
+{
+    int reads = 0;
+    juce::String first;
+};
+
+Differences compareRandomReads (juce::AudioFormatReader& reader, const juce::AudioBuffer<float>& throughRead, int numReads)
+{
+    const auto length = static_cast<juce::int64> (throughRead.getNumSamples());
+    juce::Random random (7);
+    Differences differences;
+
+    for (int i = 0; i < numReads; ++i)
+    {
+        const auto start = static_cast<juce::int64> (random.nextInt (static_cast<int> (length) + 1000)) - 500;
+        const auto count = 1 + random.nextInt (3000);
+        const auto read = readFloats (reader, start, count);
+        bool differs = ! read.succeeded || read.samples.getNumChannels() != throughRead.getNumChannels();
+
+        for (int c = 0; c < read.samples.getNumChannels() && ! differs; ++c)
+            for (int n = 0; n < count && ! differs; ++n)
+            {
+                const auto position = start + n;
+                const auto expected = position >= 0 && position < length ? throughRead.getSample (c, static_cast<int> (position)) : 0.0f;
+
+                if (read.samples.getSample (c, n) != expected)
+                {
+                    differs = true;
+
+                    if (differences.first.isEmpty())
+                        differences.first << "channel " << c << " at " << position << " of " << count << " samples from "
+                                          << start << ": " << read.samples.getSample (c, n) << " read, " << expected
+                                          << " when reading through";
+                }
+            }
+
+        differences.reads += differs ? 1 : 0;
+    }
+
+    return differences;
+}
 
 // The largest difference over [start, end) between two reads, with a missing sample as 0.
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start, int end)
@@ -97,6 +138,11 @@ const Fixture fixtures[] = {
     { "vbr-mono-32000-id3.mp3", 1, 32000.0, 1152 },
     { "cbr-mono-22050.mp3", 1, 22050.0, 576 },
 };
+
+// A few hundred frames each, of MPEG-1, MPEG-2 and MPEG-2.5 at their lowest bit rates, which
+// the framework's reader decodes far from libmpg123.
+const char* const longFixtures[] = { "long-mono-32000.mp3", "long-stereo-48000.mp3", "long-mono-16000.mp3",
+                                     "long-stereo-22050.mp3", "long-mono-8000.mp3" };
 }
 
 TEST (Mp3InputReader, EncodedFilesReadTheSamplesTheFrameworksReaderGaveAtTheSamePositions)
@@ -149,7 +195,7 @@ TEST (Mp3InputReader, EncodedFilesReadTheSamplesTheFrameworksReaderGaveAtTheSame
     }
 }
 
-TEST (Mp3InputReader, ReadsAnywhereGiveTheSamplesOfReadingThrough)
+TEST (Mp3InputReader, ReadsAnywhereGiveExactlyTheSamplesOfReadingThrough)
 {
     struct Stream
     {
@@ -162,8 +208,11 @@ TEST (Mp3InputReader, ReadsAnywhereGiveTheSamplesOfReadingThrough)
     for (const auto& file : fixtures)
         streams.push_back ({ file.name, loadFixture (file.name) });
 
-    // Long enough for seeks that land far from the start: a stream without a VBR header
-    // repeated back to back.
+    for (const auto* name : longFixtures)
+        streams.push_back ({ name, loadFixture (name) });
+
+    // A stream without a VBR header repeated back to back: its copies start with a full bit
+    // reservoir, and the stream with an empty one after the first.
     juce::MemoryBlock repeated;
 
     for (int i = 0; i < 4; ++i)
@@ -179,31 +228,8 @@ TEST (Mp3InputReader, ReadsAnywhereGiveTheSamplesOfReadingThrough)
         const auto jumping = openWith (format, stream.bytes);
         ASSERT_NE (sequential, nullptr);
         ASSERT_NE (jumping, nullptr);
-        const auto length = sequential->lengthInSamples;
-        const auto all = readSequentially (*sequential);
-
-        // Backwards, forwards, across frames, into and past the end and before the start.
-        juce::Random random (7);
-
-        for (int i = 0; i < 80; ++i)
-        {
-            const auto start = static_cast<juce::int64> (random.nextInt (static_cast<int> (length) + 1000)) - 500;
-            const auto count = 1 + random.nextInt (3000);
-            SCOPED_TRACE (juce::String (count) + " samples from " + juce::String (start));
-            const auto read = readFloats (*jumping, start, count);
-            ASSERT_TRUE (read.succeeded);
-
-            for (int c = 0; c < read.samples.getNumChannels(); ++c)
-                for (int n = 0; n < count; ++n)
-                {
-                    const auto position = start + n;
-                    const auto expected = position >= 0 && position < length ? all.getSample (c, static_cast<int> (position)) : 0.0f;
-
-                    if (! (std::abs (read.samples.getSample (c, n) - expected) <= seekRounding))
-                        FAIL() << "channel " << c << " at " << position << ": " << read.samples.getSample (c, n)
-                               << " read, " << expected << " when reading through";
-                }
-        }
+        const auto differences = compareRandomReads (*jumping, readSequentially (*sequential), 400);
+        EXPECT_EQ (differences.reads, 0) << "of 400 reads; the first: " << differences.first;
     }
 }
 
@@ -309,7 +335,7 @@ TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
         if (test.matchesUntil > 0)
         {
             const auto expected = readFloats (*original, 0, test.matchesUntil);
-            EXPECT_LE (largestDifference (samples, expected.samples, 0, test.matchesUntil), seekRounding);
+            EXPECT_EQ (largestDifference (samples, expected.samples, 0, test.matchesUntil), 0.0f);
         }
 
         if (test.silentFrom >= 0)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <mpg123.h>
+
+#include <memory>
+#include <vector>
+
+// What reading every frame of an MPEG audio stream once found: its length, and where decoding
+// starts for each stretch of frames.
+class Mp3StreamScan
+{
+public:
+    // Samples are decoded in stretches of this many frames, each from its own landing before
+    // it, whether a read starts in the stretch or reads through into it.
+    static constexpr juce::int64 framesPerStretch = 64;
+
+    // A frame where decoding starts, with its byte offset from the stream's first frame and
+    // its header.
+    struct Landing
+    {
+        juce::int64 frame = 0;
+        juce::int64 offset = 0;
+        unsigned long header = 0;
+    };
+
+    // Reads every frame from a decoder that has just opened the stream and read its first
+    // frame, whose rate and channel count are given. Null when there is no audio.
+    static std::shared_ptr<const Mp3StreamScan> scan (mpg123_handle& decoder, long rate, int channels,
+                                                      juce::int64 streamStart, juce::int64 streamBytes);
+
+    // Where the stream's first frame lies in the input stream, and the bytes from there on.
+    juce::int64 streamStart = 0;
+    juce::int64 streamBytes = 0;
+    long rate = 0;
+    int channels = 0;
+    // The first frame's: the positions of landings and stretches count in it.
+    int samplesPerFrame = 0;
+    juce::int64 length = 0;
+    // One for each stretch, the first's at frame 0.
+    std::vector<Landing> landings;
+};
