@@ -241,8 +241,7 @@ bool Mp3InputReader::readSamples (int* const* destChannels, int numDestChannels,
         if (result == MPG123_NEW_FORMAT && sameFormat())
             continue;
 
-        // The data ran out, a frame could not be decoded, or the stream went on in another
-        // channel count or rate, whose samples are not this file's: nothing from here on is audio.
+        // The data ran out or a frame could not be decoded: nothing from here on is audio.
         if (result != MPG123_OK || count == 0)
         {
             audioEnd = startSampleInFile;

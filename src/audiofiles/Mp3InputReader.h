@@ -11,8 +11,8 @@
 
 // Reads an MPEG audio stream through libmpg123, fed from the input stream. The length is
 // counted by scanning every frame once on opening and is bounded by what the bytes can hold;
-// the audio ends, as silence, where the data runs out, fails to decode or changes its channel
-// count or rate.
+// it ends where the stream changes its channel count or rate, and the audio ends, as
+// silence, where the data runs out or fails to decode.
 class Mp3InputReader : public juce::AudioFormatReader
 {
 public:

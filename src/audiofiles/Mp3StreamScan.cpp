@@ -54,20 +54,32 @@ std::shared_ptr<const Mp3StreamScan> Mp3StreamScan::scan (mpg123_handle& decoder
     if (result->samplesPerFrame <= 0)
         return {};
 
+    // The first frame was read on opening.
     RecentFrames recent;
     at (recent, 0) = currentFrame (decoder, 0);
     result->landings.push_back (at (recent, 0));
     result->length = result->samplesPerFrame;
 
-    // Frame by frame without decoding: the same parsing as libmpg123's own scan, which counts
-    // frames of every layout alike. A damaged frame or junk past the resync limit ends the
-    // audio.
+    // Frame by frame without decoding, parsed as libmpg123's own scan parses them. A damaged
+    // frame or junk past the resync limit ends the audio, and so does another rate or channel
+    // count, which libmpg123's scan would count on: its samples are not this file's.
     for (juce::int64 frame = 1;; ++frame)
     {
         const auto status = mpg123_framebyframe_next (&decoder);
 
-        if (status != MPG123_OK && status != MPG123_NEW_FORMAT)
+        if (status == MPG123_NEW_FORMAT)
+        {
+            long newRate = 0;
+            int newChannels = 0, encoding = 0;
+
+            if (mpg123_getformat (&decoder, &newRate, &newChannels, &encoding) != MPG123_OK || newRate != rate
+                || newChannels != channels)
+                break;
+        }
+        else if (status != MPG123_OK)
+        {
             break;
+        }
 
         at (recent, frame) = currentFrame (decoder, frame);
 

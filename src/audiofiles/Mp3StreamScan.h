@@ -7,8 +7,9 @@
 #include <memory>
 #include <vector>
 
-// What reading every frame of an MPEG audio stream once found: its length, and where decoding
-// starts for each stretch of frames.
+// What reading every frame of an MPEG audio stream once found: its length up to where the
+// layout of its first frame changes or its frames end, and where decoding starts for each
+// stretch of frames.
 class Mp3StreamScan
 {
 public:

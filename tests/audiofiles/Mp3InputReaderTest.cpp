@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 // The fixtures beside this file were written by lame (see make-fixtures.sh there).
@@ -104,6 +105,16 @@ Differences compareRandomReads (juce::AudioFormatReader& reader, const juce::Aud
     }
 
     return differences;
+}
+
+juce::MemoryBlock joined (std::initializer_list<juce::MemoryBlock> parts)
+{
+    juce::MemoryBlock block;
+
+    for (const auto& part : parts)
+        block.append (part.getData(), part.getSize());
+
+    return block;
 }
 
 // The largest difference over [start, end) between two reads, with a missing sample as 0.
@@ -238,16 +249,12 @@ TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
     const auto stereo = loadFixture ("vbr-stereo-44100.mp3");
     const auto mono = loadFixture ("cbr-mono-44100.mp3");
     const auto otherLayout = loadFixture ("cbr-stereo-48000-no-header.mp3");
+    const auto lowerRate = loadFixture ("cbr-mono-22050.mp3");
     const auto size = static_cast<int> (stereo.getSize());
 
     const auto slice = [] (const juce::MemoryBlock& bytes, int start, int end)
     {
         return juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + start, static_cast<size_t> (end - start));
-    };
-    const auto joined = [] (juce::MemoryBlock first, const juce::MemoryBlock& second)
-    {
-        first.append (second.getData(), second.getSize());
-        return first;
     };
     const auto junk = [] (int count)
     {
@@ -277,6 +284,9 @@ TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
         int matchesUntil;
         // From here on the reads are silence (-1: not checked).
         int silentFrom;
+        // Whether the file ends where the original does: another rate or channel count is
+        // none of its audio.
+        bool originalsLength = false;
     };
 
     const Case cases[] = {
@@ -284,10 +294,12 @@ TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
         { "cut inside the fourth frame's header", slice (stereo, 0, 1462), &stereo, 0, -1 },
         { "1,500 bytes of junk over the middle", overwritten, &stereo, 5000, -1 },
         { "20,000 bytes of junk inserted in the middle",
-          joined (joined (slice (stereo, 0, size / 2), junk (20000)), slice (stereo, size / 2, size)), &stereo, 5000, -1 },
-        { "a whole file, then a megabyte of junk", joined (stereo, junk (1 << 20)), &stereo, 13000, -1 },
-        { "a whole file, then 16 MB of zeros", joined (stereo, zeros (16 << 20)), &stereo, 13000, -1 },
-        { "a mono 44.1 kHz stream, then a stereo 48 kHz one", joined (mono, otherLayout), &mono, 13800, 14976 },
+          joined ({ slice (stereo, 0, size / 2), junk (20000), slice (stereo, size / 2, size) }), &stereo, 5000, -1 },
+        { "a whole file, then a megabyte of junk", joined ({ stereo, junk (1 << 20) }), &stereo, 13000, -1 },
+        { "a whole file, then 16 MB of zeros", joined ({ stereo, zeros (16 << 20) }), &stereo, 13000, -1 },
+        { "a mono 44.1 kHz stream, then a stereo 48 kHz one", joined ({ mono, otherLayout }), &mono, 13800, 14976, true },
+        { "a mono 44.1 kHz stream, then a mono 22.05 kHz one", joined ({ mono, lowerRate }), &mono, 13800, 14976, true },
+        { "a stereo 44.1 kHz stream, then a mono 44.1 kHz one", joined ({ stereo, mono }), &stereo, 13000, -1, true },
     };
 
     // The VBR header frame and part of the first audio frame: no audio to read.
@@ -325,6 +337,11 @@ TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
         EXPECT_EQ (reader->numChannels, original->numChannels);
         EXPECT_EQ (reader->sampleRate, original->sampleRate);
         EXPECT_LE (reader->lengthInSamples, Mp3InputFormat::longestLength (static_cast<juce::int64> (test.bytes.getSize())));
+
+        if (test.originalsLength)
+        {
+            EXPECT_EQ (reader->lengthInSamples, original->lengthInSamples);
+        }
         EXPECT_TRUE (readsSucceeded);
 
         for (int c = 0; c < samples.getNumChannels(); ++c)
