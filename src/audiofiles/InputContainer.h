@@ -17,8 +17,8 @@ enum class InputContainer
     flac,
     // "OggS" pages whose first stream, past any Skeleton, is Vorbis.
     oggVorbis,
-    // After any ID3v2 tags, three MPEG audio frame headers, each where the previous one's
-    // frame length puts it.
+    // After any ID3v2 tags and up to 4 KB of zeros, three MPEG audio frame headers, each where
+    // the previous one's frame length puts it.
     mp3,
     // Audio that we do not read: RIFX, Wave64, BW64, CAF, a WAV or AIFF behind an ID3v2 tag,
     // Ogg streams of any other codec (Opus, FLAC, Speex, ...).
@@ -29,6 +29,11 @@ enum class InputContainer
 // at most a few tens of kilobytes: ID3v2 tags are stepped over by their sizes, which must lie
 // within the stream, without reading them.
 InputContainer recogniseInputContainer (juce::InputStream& stream);
+
+// Where the first of the three MPEG audio frames that make the bytes from the stream's
+// position MP3 starts, past any tags and zeros; -1 when they are not MP3. Reads as
+// recogniseInputContainer does, and leaves the position where it was.
+juce::int64 findMpegAudioStart (juce::InputStream& stream);
 
 // The bytes an MPEG audio frame whose 4-byte header is given takes, header included; 0 for
 // bytes that are no header, or whose bit rate is free or whose fields hold reserved values.

@@ -16,7 +16,8 @@
 class Mp3InputReader : public juce::AudioFormatReader
 {
 public:
-    // Takes the stream over; check isOpen() before reading.
+    // Takes the stream over, positioned at the stream's first frame; check isOpen() before
+    // reading.
     explicit Mp3InputReader (juce::InputStream* stream);
     ~Mp3InputReader() override;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -361,5 +362,64 @@ TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
             EXPECT_EQ (samples.getMagnitude (test.silentFrom, samples.getNumSamples() - test.silentFrom), 0.0f);
             EXPECT_GT (samples.getMagnitude (0, test.silentFrom), 0.1f);
         }
+    }
+}
+
+TEST (Mp3InputReader, AStreamBehindZerosOrATagIsReadFromItsFirstFrame)
+{
+    juce::AudioFormatManager formats;
+    registerInputFormats (formats);
+    const auto plain = loadFixture ("cbr-mono-44100.mp3");
+    const auto tagged = loadFixture ("vbr-mono-32000-id3.mp3");
+    const auto* tag = static_cast<const juce::uint8*> (tagged.getData());
+    ASSERT_EQ (std::memcmp (tag, "ID3", 3), 0);
+    const auto tagBytes = static_cast<size_t> (10 + (tag[6] << 21 | tag[7] << 14 | tag[8] << 7 | tag[9]));
+    const juce::MemoryBlock tagAlone (tag, tagBytes);
+    const juce::MemoryBlock framesAlone (tag + tagBytes, tagged.getSize() - tagBytes);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        // The stream it must read as; null when it is refused.
+        const juce::MemoryBlock* sameAs;
+    };
+
+    const Case cases[] = {
+        { "100 zeros, then the stream", joined ({ juce::MemoryBlock (100, true), plain }), &plain },
+        { "4,096 zeros, then the stream", joined ({ juce::MemoryBlock (4096, true), plain }), &plain },
+        { "4,097 zeros, then the stream", joined ({ juce::MemoryBlock (4097, true), plain }), nullptr },
+        { "an ID3v2 tag, then a VBR stream", tagged, &framesAlone },
+        { "an ID3v2 tag and 2,000 zeros, then a VBR stream", joined ({ tagAlone, juce::MemoryBlock (2000, true), framesAlone }),
+          &framesAlone },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Mp3InputFormat format;
+        const auto reader = openWith (format, c.bytes);
+        const auto opened = openInputStream (formats, std::make_unique<juce::MemoryInputStream> (c.bytes, false));
+
+        if (c.sameAs == nullptr)
+        {
+            EXPECT_EQ (reader, nullptr);
+            EXPECT_EQ (opened.reader, nullptr);
+            EXPECT_EQ (opened.refusal, unreadableInputRefusal);
+            continue;
+        }
+
+        const auto alone = openWith (format, *c.sameAs);
+        ASSERT_NE (alone, nullptr);
+        ASSERT_NE (reader, nullptr);
+        ASSERT_NE (opened.reader, nullptr) << opened.refusal;
+        EXPECT_EQ (opened.reader->getFormatName(), "MP3 file");
+        EXPECT_EQ (reader->lengthInSamples, alone->lengthInSamples);
+        EXPECT_EQ (opened.reader->lengthInSamples, alone->lengthInSamples);
+
+        const auto expected = readSequentially (*alone);
+        EXPECT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.1f);
+        EXPECT_EQ (compareRandomReads (*reader, expected, 50).reads, 0);
+        EXPECT_EQ (compareRandomReads (*opened.reader, expected, 50).reads, 0);
     }
 }

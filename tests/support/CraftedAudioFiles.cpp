@@ -1115,6 +1115,8 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
     // MP3: ten Layer I frames.
     files.push_back ({ "MP3 as built, Layer I", "crafted.mp3", makeMp3 (10), {} });
     files.push_back ({ "MP3, Xing header claims about a billion frames", "crafted.mp3", makeMp3 (10, 999999999), {} });
+    files.push_back ({ "MP3 after 100 zero bytes", "crafted.mp3", joined ({ juce::MemoryBlock (100, true), makeMp3 (10) }),
+                       {}, 3840, "MP3 file" });
     files.push_back ({ "MP3, 44.1 kHz then 48 kHz", "crafted.mp3", joined ({ makeMp3 (10), makeMp3 (10, 0, 48000) }), {}, 3840,
                        "MP3 file" });
 
