@@ -1,6 +1,7 @@
 #include "audiofiles/Mp3InputFormat.h"
 
 #include "audiofiles/InputContainer.h"
+#include "audiofiles/InputFileStream.h"
 #include "audiofiles/Mp3InputReader.h"
 
 // The name and extension of the framework's MP3 format, so that the file wildcard stays the same.
@@ -32,10 +33,18 @@ juce::AudioFormatReader* Mp3InputFormat::createReaderFor (juce::InputStream* sou
         return nullptr;
     }
 
-    auto reader = std::make_unique<Mp3InputReader> (sourceStream);
+    // An open file keeps the scan of its first reader for the further ones.
+    auto* file = dynamic_cast<InputFileStream*> (sourceStream);
+    auto reader = std::make_unique<Mp3InputReader> (
+        sourceStream, file != nullptr ? std::dynamic_pointer_cast<const Mp3StreamScan> (file->getScan()) : nullptr);
 
     if (reader->isOpen())
+    {
+        if (file != nullptr)
+            file->keepScan (reader->getScan());
+
         return reader.release();
+    }
 
     if (! deleteStreamIfOpeningFails)
     {

@@ -29,7 +29,7 @@ bool initialiseLibrary() noexcept
 }
 }
 
-Mp3InputReader::Mp3InputReader (juce::InputStream* stream)
+Mp3InputReader::Mp3InputReader (juce::InputStream* stream, std::shared_ptr<const Mp3StreamScan> earlierScan)
     : juce::AudioFormatReader (stream, "MP3 file"),
       streamStart (stream != nullptr ? juce::jmax (juce::int64 { 0 }, stream->getPosition()) : 0)
 {
@@ -40,7 +40,7 @@ Mp3InputReader::Mp3InputReader (juce::InputStream* stream)
     bitsPerSample = 32;
     usesFloatingPointData = true;
 
-    open = input != nullptr && openStream();
+    open = input != nullptr && openStream (std::move (earlierScan));
 }
 
 Mp3InputReader::~Mp3InputReader()
@@ -52,7 +52,7 @@ Mp3InputReader::~Mp3InputReader()
     }
 }
 
-bool Mp3InputReader::openStream()
+bool Mp3InputReader::openStream (std::shared_ptr<const Mp3StreamScan> earlierScan)
 {
     // Reading at any position needs a stream that knows its length and can seek.
     const auto totalLength = input->getTotalLength();
@@ -99,8 +99,18 @@ bool Mp3InputReader::openStream()
         || rate <= 0 || channels < 1 || channels > 2)
         return false;
 
+    // Another reader's scan of these very bytes is taken as it is; the stream is scanned when
+    // there is none, or when the bytes it found its frames in were rewritten since.
     const auto streamBytes = totalLength - streamStart;
-    scan = Mp3StreamScan::scan (*decoder, rate, channels, streamStart, streamBytes);
+
+    if (earlierScan != nullptr && earlierScan->streamStart == streamStart && earlierScan->streamBytes == streamBytes
+        && earlierScan->rate == rate && earlierScan->channels == channels
+        && earlierScan->samplesPerFrame == mpg123_spf (decoder)
+        && earlierScan->landings.front().offset == static_cast<juce::int64> (mpg123_framepos (decoder))
+        && earlierScan->framesStillIn (*input))
+        scan = std::move (earlierScan);
+    else
+        scan = Mp3StreamScan::scan (*decoder, rate, channels, streamStart, streamBytes);
 
     if (scan == nullptr)
         return false;

@@ -17,8 +17,9 @@ class Mp3InputReader : public juce::AudioFormatReader
 {
 public:
     // Takes the stream over, positioned at the stream's first frame; check isOpen() before
-    // reading.
-    explicit Mp3InputReader (juce::InputStream* stream);
+    // reading. A scan of the same stream by another reader of the same open file is taken
+    // over instead of scanning again, when the frames it found are still where it found them.
+    explicit Mp3InputReader (juce::InputStream* stream, std::shared_ptr<const Mp3StreamScan> earlierScan = {});
     ~Mp3InputReader() override;
 
     // True when the stream is a seekable MPEG audio stream with audio in it.
@@ -27,11 +28,15 @@ public:
     // Gives the stream back to the caller instead of deleting it with the reader.
     void releaseStream() noexcept { input = nullptr; }
 
+    // The scan this reader reads by, for further readers of the same bytes; null when the stream
+    // held no MPEG audio.
+    std::shared_ptr<const Mp3StreamScan> getScan() const noexcept { return scan; }
+
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
 private:
-    bool openStream();
+    bool openStream (std::shared_ptr<const Mp3StreamScan> earlierScan);
     bool sameFormat() const noexcept;
     juce::int64 samplesPerStretch() const noexcept;
     // Opens the decoder afresh at the stretch's landing; false when it cannot.

@@ -91,3 +91,25 @@ std::shared_ptr<const Mp3StreamScan> Mp3StreamScan::scan (mpg123_handle& decoder
 
     return result;
 }
+
+bool Mp3StreamScan::framesStillIn (juce::InputStream& stream) const
+{
+    const auto position = stream.getPosition();
+    bool same = true;
+
+    for (const auto& landing : landings)
+    {
+        juce::uint8 bytes[4] {};
+
+        if (! stream.setPosition (streamStart + landing.offset) || stream.read (bytes, 4) != 4
+            || (static_cast<unsigned long> (bytes[0]) << 24 | static_cast<unsigned long> (bytes[1]) << 16
+                | static_cast<unsigned long> (bytes[2]) << 8 | bytes[3]) != landing.header)
+        {
+            same = false;
+            break;
+        }
+    }
+
+    stream.setPosition (position);
+    return same;
+}

@@ -1,5 +1,10 @@
+#include "CountingStream.h"
+
 #include "audiofiles/InputFileReaders.h"
+#include "audiofiles/InputFileSource.h"
 #include "audiofiles/Mp3InputFormat.h"
+#include "audiofiles/Mp3InputReader.h"
+#include "support/AudioFixtures.h"
 #include "support/TimeLimit.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +121,18 @@ juce::MemoryBlock joined (std::initializer_list<juce::MemoryBlock> parts)
         block.append (part.getData(), part.getSize());
 
     return block;
+}
+
+// The bytes this process has read through system calls so far, as the kernel counts them.
+juce::int64 bytesReadByThisProcess()
+{
+    const auto lines = juce::StringArray::fromLines (juce::File ("/proc/self/io").loadFileAsString());
+
+    for (const auto& line : lines)
+        if (line.startsWith ("rchar:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+    return -1;
 }
 
 // The largest difference over [start, end) between two reads, with a missing sample as 0.
@@ -422,4 +439,125 @@ TEST (Mp3InputReader, AStreamBehindZerosOrATagIsReadFromItsFirstFrame)
         EXPECT_EQ (compareRandomReads (*reader, expected, 50).reads, 0);
         EXPECT_EQ (compareRandomReads (*opened.reader, expected, 50).reads, 0);
     }
+}
+
+// A further reader of the same bytes takes the first one's scan over instead of reading every
+// frame again, unless the frames it found are no longer where it found them.
+TEST (Mp3InputReader, AFurtherReaderTakesOverTheScanOfTheSameBytesAndReadsTheSame)
+{
+    const auto bytes = loadFixture ("long-stereo-22050.mp3");
+    const auto size = static_cast<juce::int64> (bytes.getSize());
+    auto* firstStream = new testing_support::CountingStream (bytes, size);
+    Mp3InputReader first (firstStream);
+    ASSERT_TRUE (first.isOpen());
+    EXPECT_GE (firstStream->bytesRead, size * 9 / 10);
+    const auto scan = first.getScan();
+    ASSERT_NE (scan, nullptr);
+    ASSERT_GE (scan->landings.size(), 3u);
+
+    // A frame header where a landing lies, rewritten to another bit rate: the same length.
+    auto rewritten = bytes;
+    const auto landing = static_cast<size_t> (scan->landings[2].offset);
+    rewritten[landing + 2] = static_cast<char> (rewritten[landing + 2] ^ 0x10);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool takenOver;
+    };
+
+    const Case cases[] = {
+        { "the same bytes", bytes, true },
+        { "a frame header rewritten where a landing lies", rewritten, false },
+        { "another stream", loadFixture ("long-mono-16000.mp3"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto streamSize = static_cast<juce::int64> (c.bytes.getSize());
+        auto* stream = new testing_support::CountingStream (c.bytes, streamSize);
+        Mp3InputReader further (stream, scan);
+        ASSERT_TRUE (further.isOpen());
+
+        if (c.takenOver)
+        {
+            EXPECT_LT (stream->bytesRead, size / 20);
+            EXPECT_EQ (further.getScan().get(), scan.get());
+        }
+        else
+        {
+            EXPECT_GE (stream->bytesRead, streamSize * 9 / 10);
+            EXPECT_NE (further.getScan().get(), scan.get());
+        }
+
+        // Whichever scan it reads by, it reads what a reader of these bytes alone reads.
+        Mp3InputReader alone (new juce::MemoryInputStream (c.bytes, true));
+        ASSERT_TRUE (alone.isOpen());
+        EXPECT_EQ (further.lengthInSamples, alone.lengthInSamples);
+        EXPECT_EQ (compareRandomReads (further, readSequentially (alone), 200).reads, 0);
+    }
+}
+
+// Opening a file scans it once: the engine's reader and the overview's take the scan over,
+// reading no more than the first bytes that tell the format, and read what the first reader
+// reads. A file opened anew is scanned anew.
+TEST (Mp3InputReader, FurtherReadersOfAnOpenFileDoNotScanItAgain)
+{
+    testing_support::TemporaryFolder folder;
+    const auto file = folder.getFile ("long.mp3");
+    const auto copy = loadFixture ("long-stereo-22050.mp3");
+    juce::MemoryBlock bytes;
+
+    for (int i = 0; i < 60; ++i)
+        bytes.append (copy.getData(), copy.getSize());
+
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto size = static_cast<juce::int64> (bytes.getSize());
+    ASSERT_GE (bytesReadByThisProcess(), 0);
+
+    juce::AudioFormatManager formats;
+    registerInputFormats (formats);
+    auto before = bytesReadByThisProcess();
+    const auto opened = openInputFile (formats, file);
+    ASSERT_NE (opened.reader, nullptr) << opened.refusal;
+    EXPECT_GE (bytesReadByThisProcess() - before, size);
+
+    before = bytesReadByThisProcess();
+    const auto engine = opened.openAnotherReader (formats);
+    ASSERT_NE (engine, nullptr);
+    EXPECT_LT (bytesReadByThisProcess() - before, size / 10);
+
+    before = bytesReadByThisProcess();
+    const auto overview = InputFileSource (*opened.source).createReader (formats);
+    ASSERT_NE (overview, nullptr);
+    EXPECT_LT (bytesReadByThisProcess() - before, size / 10);
+
+    const auto throughRead = readSequentially (*opened.reader);
+
+    for (auto* reader : { engine.get(), overview.get() })
+    {
+        EXPECT_EQ (reader->lengthInSamples, opened.reader->lengthInSamples);
+        EXPECT_EQ (compareRandomReads (*reader, throughRead, 200).reads, 0);
+    }
+
+    // Another stream under the same name: its own scan, whatever the open file kept.
+    const auto shorter = loadFixture ("long-mono-16000.mp3");
+    ASSERT_TRUE (file.replaceWithData (shorter.getData(), shorter.getSize()));
+    Mp3InputFormat format;
+    const auto alone = openWith (format, shorter);
+    ASSERT_NE (alone, nullptr);
+
+    before = bytesReadByThisProcess();
+    const auto reopened = openInputFile (formats, file);
+    ASSERT_NE (reopened.reader, nullptr) << reopened.refusal;
+    EXPECT_GE (bytesReadByThisProcess() - before, static_cast<juce::int64> (shorter.getSize()));
+    EXPECT_EQ (reopened.reader->lengthInSamples, alone->lengthInSamples);
+    EXPECT_EQ (compareRandomReads (*reopened.reader, readSequentially (*alone), 100).reads, 0);
+
+    // The open file still reads the stream it was opened with.
+    const auto again = opened.openAnotherReader (formats);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (compareRandomReads (*again, throughRead, 50).reads, 0);
 }
