@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -9,8 +10,9 @@ namespace
 // Room for three of the longest MPEG frames (2,881 bytes) after some zero padding, and for
 // the first Ogg pages.
 constexpr int windowBytes = 16384;
-// Zeros that an ID3v2 tag's writer may leave after it, beyond its stated size.
-constexpr int mostPaddingAfterTag = 4096;
+// Zeros that a writer may leave before the first MPEG frame: after an ID3v2 tag, beyond its
+// stated size, or at the start of an untagged file.
+constexpr int mostPaddingBeforeFrames = 4096;
 // Tags in a row before the audio: more is no file a writer makes.
 constexpr int mostTags = 4;
 constexpr int id3HeaderBytes = 10;
@@ -86,6 +88,17 @@ bool holdsMpegFrames (const juce::uint8* bytes, int available, int offset) noexc
     }
 
     return true;
+}
+
+// Where three frame headers in a row start, past the zero padding before them; -1 when they do not.
+int findMpegFrames (const juce::uint8* bytes, int available) noexcept
+{
+    int offset = 0;
+
+    while (offset < juce::jmin (available, mostPaddingBeforeFrames) && bytes[offset] == 0)
+        ++offset;
+
+    return holdsMpegFrames (bytes, available, offset) ? offset : -1;
 }
 
 // Ogg pages from the position on: the beginning-of-stream pages come first, and the first
@@ -166,15 +179,7 @@ InputContainer recogniseAfterTags (const juce::uint8* bytes, int available, bool
         || startsWith (bytes, available, "caff\x00\x01", 6))
         return InputContainer::unreadAudio;
 
-    // A tag's writer may pad with zeros past the tag's size; a file without a tag starts
-    // with its first frame.
-    int offset = 0;
-
-    if (tagged)
-        while (offset < juce::jmin (available, mostPaddingAfterTag) && bytes[offset] == 0)
-            ++offset;
-
-    return holdsMpegFrames (bytes, available, offset) ? InputContainer::mp3 : InputContainer::unknown;
+    return findMpegFrames (bytes, available) >= 0 ? InputContainer::mp3 : InputContainer::unknown;
 }
 }
 
@@ -248,13 +253,17 @@ juce::int64 findEndOfId3v2Tags (juce::InputStream& stream)
     return position;
 }
 
-InputContainer recogniseInputContainer (juce::InputStream& stream)
+namespace
+{
+// What the bytes from the stream's position on hold, and where the first of the three MPEG
+// frames starts when they hold MP3 (-1 otherwise). Leaves the position where it was.
+std::pair<InputContainer, juce::int64> recognise (juce::InputStream& stream)
 {
     const auto start = stream.getPosition();
     const auto audioStart = findEndOfId3v2Tags (stream);
 
     if (audioStart < 0)
-        return InputContainer::unknown;
+        return { InputContainer::unknown, -1 };
 
     std::vector<juce::uint8> window (static_cast<size_t> (windowBytes));
     const auto available = readWindow (stream, audioStart, window);
@@ -274,5 +283,16 @@ InputContainer recogniseInputContainer (juce::InputStream& stream)
     }
 
     stream.setPosition (start);
-    return container;
+    return { container, container == InputContainer::mp3 ? audioStart + findMpegFrames (window.data(), available) : -1 };
+}
+}
+
+InputContainer recogniseInputContainer (juce::InputStream& stream)
+{
+    return recognise (stream).first;
+}
+
+juce::int64 findMpegAudioStart (juce::InputStream& stream)
+{
+    return recognise (stream).second;
 }

@@ -17,8 +17,8 @@ enum class InputContainer
     flac,
     // "OggS" pages, one of whose beginning-of-stream pages starts a Vorbis stream.
     oggVorbis,
-    // After any ID3v2 tags, three MPEG audio frame headers, each where the previous one's
-    // frame length puts it.
+    // After any ID3v2 tags and up to 4 KB of zeros, three MPEG audio frame headers, each where
+    // the previous one's frame length puts it.
     mp3,
     // Audio that we do not read: RIFX, Wave64, BW64, CAF, a WAV or AIFF behind an ID3v2 tag,
     // Ogg files none of whose streams is Vorbis (Opus, FLAC, Speex, ...).
@@ -34,6 +34,11 @@ InputContainer recogniseInputContainer (juce::InputStream& stream);
 // starts there), or -1 when there are more tags than a writer makes or one runs past the
 // stream's end. Leaves the position where it was.
 juce::int64 findEndOfId3v2Tags (juce::InputStream& stream);
+
+// Where the first of the three MPEG audio frames that make the bytes from the stream's
+// position MP3 starts, past any tags and zeros; -1 when they are not MP3. Reads as
+// recogniseInputContainer does, and leaves the position where it was.
+juce::int64 findMpegAudioStart (juce::InputStream& stream);
 
 // The bytes an MPEG audio frame whose 4-byte header is given takes, header included; 0 for
 // bytes that are no header, or whose bit rate is free or whose fields hold reserved values.

@@ -1,6 +1,7 @@
 #include "audiofiles/InputFileStream.h"
 
 #include <cerrno>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,10 @@ public:
     // over it keep their positions apart and may read on different threads.
     const int descriptor;
     const juce::int64 length;
+
+    // Readers on different threads keep and take the scan.
+    mutable std::mutex scanLock;
+    mutable std::shared_ptr<const Scan> scan;
 };
 
 InputFileStream::InputFileStream (std::shared_ptr<const OpenFile> openFile)
@@ -68,6 +73,24 @@ std::unique_ptr<InputFileStream> InputFileStream::open (const juce::File& file)
     }
 
     return std::make_unique<InputFileStream> (std::move (openFile));
+}
+
+std::shared_ptr<const InputFileStream::Scan> InputFileStream::getScan() const
+{
+    if (file == nullptr)
+        return {};
+
+    const std::lock_guard<std::mutex> lock (file->scanLock);
+    return file->scan;
+}
+
+void InputFileStream::keepScan (std::shared_ptr<const Scan> newScan)
+{
+    if (file == nullptr)
+        return;
+
+    const std::lock_guard<std::mutex> lock (file->scanLock);
+    file->scan = std::move (newScan);
 }
 
 int InputFileStream::read (void* destBuffer, int maxBytesToRead)

@@ -28,6 +28,19 @@ public:
     // the path names by then.
     const std::shared_ptr<const OpenFile>& getOpenFile() const noexcept { return file; }
 
+    // What a reader found by reading the whole file once (an MP3 stream's length and where its
+    // frames lie), kept with the open file: further readers of it, through any stream over it,
+    // take it over instead of reading everything again. Another file, even under the same
+    // path, has its own. Null until a reader keeps one; may be called from any thread.
+    class Scan
+    {
+    public:
+        virtual ~Scan() = default;
+    };
+
+    std::shared_ptr<const Scan> getScan() const;
+    void keepScan (std::shared_ptr<const Scan> scan);
+
     juce::int64 getTotalLength() override { return length; }
     bool isExhausted() override { return position >= readableEnd; }
     int read (void* destBuffer, int maxBytesToRead) override;

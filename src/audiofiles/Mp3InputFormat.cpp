@@ -1,5 +1,7 @@
 #include "audiofiles/Mp3InputFormat.h"
 
+#include "audiofiles/InputContainer.h"
+#include "audiofiles/InputFileStream.h"
 #include "audiofiles/Mp3InputReader.h"
 
 // The name and extension of the framework's MP3 format, so that the file wildcard stays the same.
@@ -18,13 +20,37 @@ juce::AudioFormatReader* Mp3InputFormat::createReaderFor (juce::InputStream* sou
     if (sourceStream == nullptr)
         return nullptr;
 
-    auto reader = std::make_unique<Mp3InputReader> (sourceStream);
+    // libmpg123 starts at the first of the frames that made the bytes MP3, past any tags and
+    // zeros, and sees nothing of the bytes before it.
+    const auto start = findMpegAudioStart (*sourceStream);
+    const auto position = sourceStream->getPosition();
+
+    if (start < 0 || ! sourceStream->setPosition (start))
+    {
+        if (deleteStreamIfOpeningFails)
+            delete sourceStream;
+
+        return nullptr;
+    }
+
+    // An open file keeps the scan of its first reader for the further ones.
+    auto* file = dynamic_cast<InputFileStream*> (sourceStream);
+    auto reader = std::make_unique<Mp3InputReader> (
+        sourceStream, file != nullptr ? std::dynamic_pointer_cast<const Mp3StreamScan> (file->getScan()) : nullptr);
 
     if (reader->isOpen())
+    {
+        if (file != nullptr)
+            file->keepScan (reader->getScan());
+
         return reader.release();
+    }
 
     if (! deleteStreamIfOpeningFails)
+    {
         reader->releaseStream();
+        sourceStream->setPosition (position);
+    }
 
     return nullptr;
 }

@@ -3,7 +3,8 @@
 #include "audiofiles/InputAudioFormat.h"
 
 // The MP3 format that input files are read with: its reader decodes through libmpg123 (see
-// Mp3InputReader), with a length cut to what the file's bytes can hold. It writes nothing.
+// Mp3InputReader) from the first of the frames that made the bytes MP3, with a length cut to
+// what the file's bytes can hold. It writes nothing.
 class Mp3InputFormat : public InputAudioFormat
 {
 public:

@@ -14,10 +14,9 @@ namespace
 // being searched through.
 constexpr long resyncLimitBytes = 4096;
 
-// Layer III frames lean on up to 511 bytes of earlier frames, and each frame overlaps the one
-// before: decoded from this many samples (eight frames or more) before a position, the frames
-// there come out as when reading through.
-constexpr juce::int64 samplesDecodedBeforeASeek = 8 * 1152;
+// The frames that libmpg123 decodes without output before the one a seek lands on, whatever
+// the layer: a landing asks for its own frame plus these.
+constexpr long framesIgnoredBeforeASeek = 2;
 
 // The samples per channel decoded into the buffer at a time: one MPEG-1 Layer III frame.
 constexpr int samplesPerDecode = 1152;
@@ -30,7 +29,7 @@ bool initialiseLibrary() noexcept
 }
 }
 
-Mp3InputReader::Mp3InputReader (juce::InputStream* stream)
+Mp3InputReader::Mp3InputReader (juce::InputStream* stream, std::shared_ptr<const Mp3StreamScan> earlierScan)
     : juce::AudioFormatReader (stream, "MP3 file"),
       streamStart (stream != nullptr ? juce::jmax (juce::int64 { 0 }, stream->getPosition()) : 0)
 {
@@ -41,7 +40,7 @@ Mp3InputReader::Mp3InputReader (juce::InputStream* stream)
     bitsPerSample = 32;
     usesFloatingPointData = true;
 
-    open = input != nullptr && openStream();
+    open = input != nullptr && openStream (std::move (earlierScan));
 }
 
 Mp3InputReader::~Mp3InputReader()
@@ -53,7 +52,7 @@ Mp3InputReader::~Mp3InputReader()
     }
 }
 
-bool Mp3InputReader::openStream()
+bool Mp3InputReader::openStream (std::shared_ptr<const Mp3StreamScan> earlierScan)
 {
     // Reading at any position needs a stream that knows its length and can seek.
     const auto totalLength = input->getTotalLength();
@@ -71,10 +70,13 @@ bool Mp3InputReader::openStream()
     // Not gapless: the encoder's and the decoder's delays stay in, as they did in the
     // framework's reader that input files were read with before, so that positions saved in
     // states still point at the same sounds. The header frame of a VBR stream is no audio.
+    // libmpg123's own frame index goes unused: each landing gives it the one offset it needs.
     const long flags = MPG123_QUIET | MPG123_FORCE_FLOAT | MPG123_SKIP_ID3V2;
 
     if (mpg123_param (decoder, MPG123_FLAGS, flags, 0.0) != MPG123_OK
         || mpg123_param (decoder, MPG123_RESYNC_LIMIT, resyncLimitBytes, 0.0) != MPG123_OK
+        || mpg123_param (decoder, MPG123_PREFRAMES, framesIgnoredBeforeASeek, 0.0) != MPG123_OK
+        || mpg123_param (decoder, MPG123_INDEX_SIZE, 0, 0.0) != MPG123_OK
         || mpg123_format_none (decoder) != MPG123_OK)
         return false;
 
@@ -90,25 +92,33 @@ bool Mp3InputReader::openStream()
         || mpg123_open_handle (decoder, this) != MPG123_OK)
         return false;
 
-    int encoding = 0;
+    long rate = 0;
+    int channels = 0, encoding = 0;
 
-    if (mpg123_getformat (decoder, &firstRate, &firstChannels, &encoding) != MPG123_OK
-        || encoding != MPG123_ENC_FLOAT_32 || firstRate <= 0 || firstChannels < 1 || firstChannels > 2)
+    if (mpg123_getformat (decoder, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32
+        || rate <= 0 || channels < 1 || channels > 2)
         return false;
 
-    // Every frame is parsed once, which gives the exact length and fills the seek index; a
-    // damaged frame or junk past the resync limit ends the scan there, and so the audio.
-    mpg123_scan (decoder);
-    const auto scanned = static_cast<juce::int64> (mpg123_length (decoder));
+    // Another reader's scan of these very bytes is taken as it is; the stream is scanned when
+    // there is none, or when the bytes it found its frames in were rewritten since.
+    const auto streamBytes = totalLength - streamStart;
 
-    if (scanned <= 0 || mpg123_seek (decoder, 0, SEEK_SET) != 0)
+    if (earlierScan != nullptr && earlierScan->streamStart == streamStart && earlierScan->streamBytes == streamBytes
+        && earlierScan->rate == rate && earlierScan->channels == channels
+        && earlierScan->samplesPerFrame == mpg123_spf (decoder)
+        && earlierScan->landings.front().offset == static_cast<juce::int64> (mpg123_framepos (decoder))
+        && earlierScan->framesStillIn (*input))
+        scan = std::move (earlierScan);
+    else
+        scan = Mp3StreamScan::scan (*decoder, rate, channels, streamStart, streamBytes);
+
+    if (scan == nullptr)
         return false;
 
-    decoded.resize (static_cast<size_t> (samplesPerDecode * firstChannels));
-    decoderPosition = 0;
-    numChannels = static_cast<unsigned int> (firstChannels);
-    sampleRate = static_cast<double> (firstRate);
-    lengthInSamples = juce::jmin (scanned, Mp3InputFormat::longestLength (totalLength - streamStart));
+    decoded.resize (static_cast<size_t> (samplesPerDecode * channels));
+    numChannels = static_cast<unsigned int> (channels);
+    sampleRate = static_cast<double> (rate);
+    lengthInSamples = juce::jmin (scan->length, Mp3InputFormat::longestLength (streamBytes));
     audioEnd = lengthInSamples;
     return lengthInSamples > 0;
 }
@@ -117,25 +127,62 @@ bool Mp3InputReader::sameFormat() const noexcept
 {
     long rate = 0;
     int channels = 0, encoding = 0;
-    return mpg123_getformat (decoder, &rate, &channels, &encoding) == MPG123_OK && rate == firstRate
-        && channels == firstChannels && encoding == MPG123_ENC_FLOAT_32;
+    return mpg123_getformat (decoder, &rate, &channels, &encoding) == MPG123_OK && rate == scan->rate
+        && channels == scan->channels && encoding == MPG123_ENC_FLOAT_32;
+}
+
+juce::int64 Mp3InputReader::samplesPerStretch() const noexcept
+{
+    return Mp3StreamScan::framesPerStretch * scan->samplesPerFrame;
+}
+
+bool Mp3InputReader::landBefore (juce::int64 stretch)
+{
+    // libmpg123's synthesis filter keeps a rotating offset that a seek does not reset, and the
+    // frames right after a seek, short of their bit reservoir, may skip the filter: samples
+    // decoded after a seek can round differently from those of reading through. Decoded from a
+    // decoder opened afresh at the same landing, whether a read starts in the stretch or reads
+    // through into it, every sample comes out the same whichever way it is reached.
+    decoderPosition = -1;
+    decoderStretch = -1;
+
+    if (stretch < 0 || stretch >= static_cast<juce::int64> (scan->landings.size())
+        || mpg123_open_handle (decoder, this) != MPG123_OK || ! sameFormat())
+        return false;
+
+    // libmpg123 finds the landing through an index of the first frame and the landing, one
+    // step of the landing's frame number apart: it reads on from there, frame by frame, to
+    // the frames it decodes before the one asked for.
+    const auto& landing = scan->landings[static_cast<size_t> (stretch)];
+    off_t offsets[] = { static_cast<off_t> (scan->landings.front().offset), static_cast<off_t> (landing.offset) };
+    const auto indexed = landing.frame > 0 ? 2 : 1;
+
+    if (mpg123_set_index (decoder, offsets, static_cast<off_t> (juce::jmax (juce::int64 { 1 }, landing.frame)),
+                          static_cast<size_t> (indexed)) != MPG123_OK)
+        return false;
+
+    // Asked for the frame past those it decodes without output, it starts at the landing; the
+    // frames from there to the stretch are decoded here and left out.
+    const auto frame = juce::jmin (landing.frame + framesIgnoredBeforeASeek, stretch * Mp3StreamScan::framesPerStretch);
+    const auto position = frame * scan->samplesPerFrame;
+
+    if (mpg123_seek (decoder, static_cast<off_t> (position), SEEK_SET) != position)
+        return false;
+
+    decoderPosition = position;
+    decoderStretch = stretch;
+    return true;
 }
 
 bool Mp3InputReader::moveDecoderTo (juce::int64 position)
 {
-    if (decoderPosition == position)
-        return true;
+    const auto stretch = position / samplesPerStretch();
 
-    // libmpg123 lands on the position, but the frames it decodes ahead of it do not always
-    // fill the bit reservoir: a VBR stream's first frames after a seek then come out wrong.
-    // Landing a few frames earlier and decoding up to the position gives the samples that
-    // reading through gives; a position shortly ahead is reached by decoding alone.
-    const auto landing = juce::jmax (juce::int64 { 0 }, position - samplesDecodedBeforeASeek);
+    if (decoderStretch != stretch || decoderPosition < 0 || decoderPosition > position)
+        if (! landBefore (stretch))
+            return false;
 
-    if (decoderPosition < landing || decoderPosition > position)
-        decoderPosition = mpg123_seek (decoder, static_cast<off_t> (landing), SEEK_SET) == landing ? landing : -1;
-
-    const auto frameBytes = sizeof (float) * static_cast<size_t> (firstChannels);
+    const auto frameBytes = sizeof (float) * static_cast<size_t> (scan->channels);
 
     while (decoderPosition >= 0 && decoderPosition < position)
     {
@@ -167,12 +214,15 @@ bool Mp3InputReader::readSamples (int* const* destChannels, int numDestChannels,
         return false;
     }
 
-    const auto frameBytes = sizeof (float) * static_cast<size_t> (firstChannels);
+    const auto channels = scan->channels;
+    const auto frameBytes = sizeof (float) * static_cast<size_t> (channels);
 
     while (numSamples > 0 && startSampleInFile < audioEnd && moveDecoderTo (startSampleInFile))
     {
+        // Up to the stretch's end at most: the next stretch is decoded from its own landing.
+        const auto stretchEnd = (startSampleInFile / samplesPerStretch() + 1) * samplesPerStretch();
         const auto wanted = static_cast<int> (juce::jmin (static_cast<juce::int64> (juce::jmin (numSamples, samplesPerDecode)),
-                                                          audioEnd - startSampleInFile));
+                                                          juce::jmin (audioEnd, stretchEnd) - startSampleInFile));
         size_t bytes = 0;
         const auto result = mpg123_read (decoder, decoded.data(), frameBytes * static_cast<size_t> (wanted), &bytes);
         const auto count = static_cast<int> (juce::jmin (bytes / frameBytes, static_cast<size_t> (wanted)));
@@ -184,9 +234,9 @@ bool Mp3InputReader::readSamples (int* const* destChannels, int numDestChannels,
 
             auto* destination = reinterpret_cast<float*> (destChannels[c] + startOffsetInDestBuffer);
 
-            if (c < firstChannels)
+            if (c < channels)
                 for (int i = 0; i < count; ++i)
-                    destination[i] = decoded[static_cast<size_t> (i * firstChannels + c)];
+                    destination[i] = decoded[static_cast<size_t> (i * channels + c)];
             else
                 std::memset (destination, 0, sizeof (float) * static_cast<size_t> (count));
         }
@@ -201,8 +251,7 @@ bool Mp3InputReader::readSamples (int* const* destChannels, int numDestChannels,
         if (result == MPG123_NEW_FORMAT && sameFormat())
             continue;
 
-        // The data ran out, a frame could not be decoded, or the stream went on in another
-        // channel count or rate, whose samples are not this file's: nothing from here on is audio.
+        // The data ran out or a frame could not be decoded: nothing from here on is audio.
         if (result != MPG123_OK || count == 0)
         {
             audioEnd = startSampleInFile;

@@ -1,20 +1,25 @@
 #pragma once
 
+#include "audiofiles/Mp3StreamScan.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <mpg123.h>
 
+#include <memory>
 #include <vector>
 
 // Reads an MPEG audio stream through libmpg123, fed from the input stream. The length is
 // counted by scanning every frame once on opening and is bounded by what the bytes can hold;
-// the audio ends, as silence, where the data runs out, fails to decode or changes its channel
-// count or rate.
+// it ends where the stream changes its channel count or rate, and the audio ends, as
+// silence, where the data runs out or fails to decode.
 class Mp3InputReader : public juce::AudioFormatReader
 {
 public:
-    // Takes the stream over; check isOpen() before reading.
-    explicit Mp3InputReader (juce::InputStream* stream);
+    // Takes the stream over, positioned at the stream's first frame; check isOpen() before
+    // reading. A scan of the same stream by another reader of the same open file is taken
+    // over instead of scanning again, when the frames it found are still where it found them.
+    explicit Mp3InputReader (juce::InputStream* stream, std::shared_ptr<const Mp3StreamScan> earlierScan = {});
     ~Mp3InputReader() override;
 
     // True when the stream is a seekable MPEG audio stream with audio in it.
@@ -23,14 +28,21 @@ public:
     // Gives the stream back to the caller instead of deleting it with the reader.
     void releaseStream() noexcept { input = nullptr; }
 
+    // The scan this reader reads by, for further readers of the same bytes; null when the stream
+    // held no MPEG audio.
+    std::shared_ptr<const Mp3StreamScan> getScan() const noexcept { return scan; }
+
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
 private:
-    bool openStream();
+    bool openStream (std::shared_ptr<const Mp3StreamScan> earlierScan);
+    bool sameFormat() const noexcept;
+    juce::int64 samplesPerStretch() const noexcept;
+    // Opens the decoder afresh at the stretch's landing; false when it cannot.
+    bool landBefore (juce::int64 stretch);
     // Moves the decoder to the position unless it is there already; false when it cannot.
     bool moveDecoderTo (juce::int64 position);
-    bool sameFormat() const noexcept;
 
     static mpg123_ssize_t readBytes (void* reader, void* buffer, size_t count);
     static off_t seekBytes (void* reader, off_t offset, int whence);
@@ -39,10 +51,11 @@ private:
     const juce::int64 streamStart;
     mpg123_handle* decoder = nullptr;
     bool open = false;
-    long firstRate = 0;
-    int firstChannels = 0;
-    // The position of the next sample the decoder gives; -1 when unknown.
+    std::shared_ptr<const Mp3StreamScan> scan;
+    // The position of the next sample the decoder gives, and the stretch it decodes; -1 when
+    // unknown.
     juce::int64 decoderPosition = -1;
+    juce::int64 decoderStretch = -1;
     // Where the decoded audio was found to end; nothing from here on is audio.
     juce::int64 audioEnd = 0;
     // Interleaved samples as the decoder gives them, allocated on opening.

@@ -203,7 +203,8 @@ TEST (FileCorpus, EverySeedOpensAsItsFormatWithItsSound)
         { "rf64-16-mono.wav", "WAV file", 1 },     { "aiff-16-stereo.aiff", "AIFF file", 2 },
         { "aifc-sowt-stereo.aiff", "AIFF file", 2 }, { "flac-16-stereo.flac", "FLAC file", 2 },
         { "ogg-mono.ogg", "Ogg-Vorbis file", 1 },  { "mp3-vbr-id3-mono.mp3", "MP3 file", 1 },
-        { "mp3-cbr-stereo.mp3", "MP3 file", 2 },
+        { "mp3-cbr-stereo.mp3", "MP3 file", 2 },   { "mp3-zeros-mono.mp3", "MP3 file", 1 },
+        { "mp3-rate-change-mono.mp3", "MP3 file", 1 },
     };
 
     juce::AudioFormatManager formats;

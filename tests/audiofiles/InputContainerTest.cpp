@@ -173,7 +173,11 @@ TEST (InputContainer, TheFirstBytesTellTheContainer)
         { "three MPEG frames", mp3, InputContainer::mp3 },
         { "two MPEG frames", bytes ({ text (static_cast<const char*> (mp3.getData()), 272) }), InputContainer::unknown },
         { "MPEG frames behind an ID3v2 tag and zeros", bytes ({ id3Tag (500), zeros (1000), mp3 }), InputContainer::mp3 },
-        { "MPEG frames behind zeros without a tag", bytes ({ zeros (10), mp3 }), InputContainer::unknown },
+        { "MPEG frames behind an ID3v2 tag and 4,097 zeros", bytes ({ id3Tag (500), zeros (4097), mp3 }),
+          InputContainer::unknown },
+        { "MPEG frames behind zeros without a tag", bytes ({ zeros (10), mp3 }), InputContainer::mp3 },
+        { "MPEG frames behind 4,096 zeros without a tag", bytes ({ zeros (4096), mp3 }), InputContainer::mp3 },
+        { "MPEG frames behind 4,097 zeros without a tag", bytes ({ zeros (4097), mp3 }), InputContainer::unknown },
         { "MPEG frames behind an ID3v2 tag and junk", bytes ({ id3Tag (500), text ("junk", 4), mp3 }),
           InputContainer::unknown },
         { "an ID3v2 tag claiming more than the stream", bytes ({ id3Tag (100000, false), mp3 }), InputContainer::unknown },
@@ -193,6 +197,39 @@ TEST (InputContainer, TheFirstBytesTellTheContainer)
         juce::MemoryInputStream stream (withLead, false);
         ASSERT_TRUE (stream.setPosition (4));
         EXPECT_STREQ (nameOf (recogniseInputContainer (stream)), nameOf (c.container));
+        EXPECT_EQ (stream.getPosition(), 4);
+    }
+}
+
+TEST (InputContainer, MpegAudioStartsAtTheFirstOfTheThreeFramesPastTagsAndZeros)
+{
+    const auto mp3 = testing_support::makeMp3 (3);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        juce::int64 start;
+    };
+
+    const Case cases[] = {
+        { "three MPEG frames", mp3, 0 },
+        { "behind 100 zeros", bytes ({ zeros (100), mp3 }), 100 },
+        { "behind two ID3v2 tags and zeros", bytes ({ id3Tag (500), id3Tag (20), zeros (1000), mp3 }), 1540 },
+        // Nothing but zeros may come before the frames.
+        { "behind zeros, a stray byte then the frames", bytes ({ zeros (100), text ("\x01", 1), mp3 }), -1 },
+        { "two MPEG frames behind zeros", bytes ({ zeros (100), text (static_cast<const char*> (mp3.getData()), 272) }), -1 },
+        { "FLAC", bytes ({ text ("fLaC", 4), zeros (40) }), -1 },
+        { "MPEG frames behind 4,097 zeros", bytes ({ zeros (4097), mp3 }), -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto withLead = bytes ({ text ("lead", 4), c.bytes });
+        juce::MemoryInputStream stream (withLead, false);
+        ASSERT_TRUE (stream.setPosition (4));
+        EXPECT_EQ (findMpegAudioStart (stream), c.start < 0 ? -1 : 4 + c.start);
         EXPECT_EQ (stream.getPosition(), 4);
     }
 }

@@ -1,10 +1,17 @@
+#include "CountingStream.h"
+
 #include "audiofiles/InputFileReaders.h"
+#include "audiofiles/InputFileSource.h"
 #include "audiofiles/Mp3InputFormat.h"
+#include "audiofiles/Mp3InputReader.h"
+#include "support/AudioFixtures.h"
 #include "support/TimeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <vector>
 
 // The fixtures beside this file were written by lame (see make-fixtures.sh there).
@@ -61,9 +68,72 @@ juce::AudioBuffer<float> readSequentially (juce::AudioFormatReader& reader)
     return all;
 }
 
-// Seeking decodes a few frames ahead of the position, which rounds a little differently
-// from reading through: a sample one position off differs by far more.
-constexpr float seekRounding = 1.0e-6f;
+// Reads at random positions (backwards, forwards, across frames, into and past the end and
+// before the start) compared bit for bit with the samples of reading through: how many
+// differ, and the first difference.
+struct Differences
+{
+    int reads = 0;
+    juce::String first;
+};
+
+Differences compareRandomReads (juce::AudioFormatReader& reader, const juce::AudioBuffer<float>& throughRead, int numReads)
+{
+    const auto length = static_cast<juce::int64> (throughRead.getNumSamples());
+    juce::Random random (7);
+    Differences differences;
+
+    for (int i = 0; i < numReads; ++i)
+    {
+        const auto start = static_cast<juce::int64> (random.nextInt (static_cast<int> (length) + 1000)) - 500;
+        const auto count = 1 + random.nextInt (3000);
+        const auto read = readFloats (reader, start, count);
+        bool differs = ! read.succeeded || read.samples.getNumChannels() != throughRead.getNumChannels();
+
+        for (int c = 0; c < read.samples.getNumChannels() && ! differs; ++c)
+            for (int n = 0; n < count && ! differs; ++n)
+            {
+                const auto position = start + n;
+                const auto expected = position >= 0 && position < length ? throughRead.getSample (c, static_cast<int> (position)) : 0.0f;
+
+                if (read.samples.getSample (c, n) != expected)
+                {
+                    differs = true;
+
+                    if (differences.first.isEmpty())
+                        differences.first << "channel " << c << " at " << position << " of " << count << " samples from "
+                                          << start << ": " << read.samples.getSample (c, n) << " read, " << expected
+                                          << " when reading through";
+                }
+            }
+
+        differences.reads += differs ? 1 : 0;
+    }
+
+    return differences;
+}
+
+juce::MemoryBlock joined (std::initializer_list<juce::MemoryBlock> parts)
+{
+    juce::MemoryBlock block;
+
+    for (const auto& part : parts)
+        block.append (part.getData(), part.getSize());
+
+    return block;
+}
+
+// The bytes this process has read through system calls so far, as the kernel counts them.
+juce::int64 bytesReadByThisProcess()
+{
+    const auto lines = juce::StringArray::fromLines (juce::File ("/proc/self/io").loadFileAsString());
+
+    for (const auto& line : lines)
+        if (line.startsWith ("rchar:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+    return -1;
+}
 
 // The largest difference over [start, end) between two reads, with a missing sample as 0.
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start, int end)
@@ -97,6 +167,11 @@ const Fixture fixtures[] = {
     { "vbr-mono-32000-id3.mp3", 1, 32000.0, 1152 },
     { "cbr-mono-22050.mp3", 1, 22050.0, 576 },
 };
+
+// A few hundred frames each, of MPEG-1, MPEG-2 and MPEG-2.5 at their lowest bit rates, which
+// the framework's reader decodes far from libmpg123.
+const char* const longFixtures[] = { "long-mono-32000.mp3", "long-stereo-48000.mp3", "long-mono-16000.mp3",
+                                     "long-stereo-22050.mp3", "long-mono-8000.mp3" };
 }
 
 TEST (Mp3InputReader, EncodedFilesReadTheSamplesTheFrameworksReaderGaveAtTheSamePositions)
@@ -149,7 +224,7 @@ TEST (Mp3InputReader, EncodedFilesReadTheSamplesTheFrameworksReaderGaveAtTheSame
     }
 }
 
-TEST (Mp3InputReader, ReadsAnywhereGiveTheSamplesOfReadingThrough)
+TEST (Mp3InputReader, ReadsAnywhereGiveExactlyTheSamplesOfReadingThrough)
 {
     struct Stream
     {
@@ -162,8 +237,11 @@ TEST (Mp3InputReader, ReadsAnywhereGiveTheSamplesOfReadingThrough)
     for (const auto& file : fixtures)
         streams.push_back ({ file.name, loadFixture (file.name) });
 
-    // Long enough for seeks that land far from the start: a stream without a VBR header
-    // repeated back to back.
+    for (const auto* name : longFixtures)
+        streams.push_back ({ name, loadFixture (name) });
+
+    // A stream without a VBR header repeated back to back: its copies start with a full bit
+    // reservoir, and the stream with an empty one after the first.
     juce::MemoryBlock repeated;
 
     for (int i = 0; i < 4; ++i)
@@ -179,31 +257,8 @@ TEST (Mp3InputReader, ReadsAnywhereGiveTheSamplesOfReadingThrough)
         const auto jumping = openWith (format, stream.bytes);
         ASSERT_NE (sequential, nullptr);
         ASSERT_NE (jumping, nullptr);
-        const auto length = sequential->lengthInSamples;
-        const auto all = readSequentially (*sequential);
-
-        // Backwards, forwards, across frames, into and past the end and before the start.
-        juce::Random random (7);
-
-        for (int i = 0; i < 80; ++i)
-        {
-            const auto start = static_cast<juce::int64> (random.nextInt (static_cast<int> (length) + 1000)) - 500;
-            const auto count = 1 + random.nextInt (3000);
-            SCOPED_TRACE (juce::String (count) + " samples from " + juce::String (start));
-            const auto read = readFloats (*jumping, start, count);
-            ASSERT_TRUE (read.succeeded);
-
-            for (int c = 0; c < read.samples.getNumChannels(); ++c)
-                for (int n = 0; n < count; ++n)
-                {
-                    const auto position = start + n;
-                    const auto expected = position >= 0 && position < length ? all.getSample (c, static_cast<int> (position)) : 0.0f;
-
-                    if (! (std::abs (read.samples.getSample (c, n) - expected) <= seekRounding))
-                        FAIL() << "channel " << c << " at " << position << ": " << read.samples.getSample (c, n)
-                               << " read, " << expected << " when reading through";
-                }
-        }
+        const auto differences = compareRandomReads (*jumping, readSequentially (*sequential), 400);
+        EXPECT_EQ (differences.reads, 0) << "of 400 reads; the first: " << differences.first;
     }
 }
 
@@ -212,16 +267,12 @@ TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
     const auto stereo = loadFixture ("vbr-stereo-44100.mp3");
     const auto mono = loadFixture ("cbr-mono-44100.mp3");
     const auto otherLayout = loadFixture ("cbr-stereo-48000-no-header.mp3");
+    const auto lowerRate = loadFixture ("cbr-mono-22050.mp3");
     const auto size = static_cast<int> (stereo.getSize());
 
     const auto slice = [] (const juce::MemoryBlock& bytes, int start, int end)
     {
         return juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + start, static_cast<size_t> (end - start));
-    };
-    const auto joined = [] (juce::MemoryBlock first, const juce::MemoryBlock& second)
-    {
-        first.append (second.getData(), second.getSize());
-        return first;
     };
     const auto junk = [] (int count)
     {
@@ -251,6 +302,9 @@ TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
         int matchesUntil;
         // From here on the reads are silence (-1: not checked).
         int silentFrom;
+        // Whether the file ends where the original does: another rate or channel count is
+        // none of its audio.
+        bool originalsLength = false;
     };
 
     const Case cases[] = {
@@ -258,10 +312,12 @@ TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
         { "cut inside the fourth frame's header", slice (stereo, 0, 1462), &stereo, 0, -1 },
         { "1,500 bytes of junk over the middle", overwritten, &stereo, 5000, -1 },
         { "20,000 bytes of junk inserted in the middle",
-          joined (joined (slice (stereo, 0, size / 2), junk (20000)), slice (stereo, size / 2, size)), &stereo, 5000, -1 },
-        { "a whole file, then a megabyte of junk", joined (stereo, junk (1 << 20)), &stereo, 13000, -1 },
-        { "a whole file, then 16 MB of zeros", joined (stereo, zeros (16 << 20)), &stereo, 13000, -1 },
-        { "a mono 44.1 kHz stream, then a stereo 48 kHz one", joined (mono, otherLayout), &mono, 13800, 14976 },
+          joined ({ slice (stereo, 0, size / 2), junk (20000), slice (stereo, size / 2, size) }), &stereo, 5000, -1 },
+        { "a whole file, then a megabyte of junk", joined ({ stereo, junk (1 << 20) }), &stereo, 13000, -1 },
+        { "a whole file, then 16 MB of zeros", joined ({ stereo, zeros (16 << 20) }), &stereo, 13000, -1 },
+        { "a mono 44.1 kHz stream, then a stereo 48 kHz one", joined ({ mono, otherLayout }), &mono, 13800, 14976, true },
+        { "a mono 44.1 kHz stream, then a mono 22.05 kHz one", joined ({ mono, lowerRate }), &mono, 13800, 14976, true },
+        { "a stereo 44.1 kHz stream, then a mono 44.1 kHz one", joined ({ stereo, mono }), &stereo, 13000, -1, true },
     };
 
     // The VBR header frame and part of the first audio frame: no audio to read.
@@ -299,6 +355,11 @@ TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
         EXPECT_EQ (reader->numChannels, original->numChannels);
         EXPECT_EQ (reader->sampleRate, original->sampleRate);
         EXPECT_LE (reader->lengthInSamples, Mp3InputFormat::longestLength (static_cast<juce::int64> (test.bytes.getSize())));
+
+        if (test.originalsLength)
+        {
+            EXPECT_EQ (reader->lengthInSamples, original->lengthInSamples);
+        }
         EXPECT_TRUE (readsSucceeded);
 
         for (int c = 0; c < samples.getNumChannels(); ++c)
@@ -309,7 +370,7 @@ TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
         if (test.matchesUntil > 0)
         {
             const auto expected = readFloats (*original, 0, test.matchesUntil);
-            EXPECT_LE (largestDifference (samples, expected.samples, 0, test.matchesUntil), seekRounding);
+            EXPECT_EQ (largestDifference (samples, expected.samples, 0, test.matchesUntil), 0.0f);
         }
 
         if (test.silentFrom >= 0)
@@ -319,4 +380,184 @@ TEST (Mp3InputReader, DamagedStreamsReadWhatTheirFramesHoldAndSilenceAfter)
             EXPECT_GT (samples.getMagnitude (0, test.silentFrom), 0.1f);
         }
     }
+}
+
+TEST (Mp3InputReader, AStreamBehindZerosOrATagIsReadFromItsFirstFrame)
+{
+    juce::AudioFormatManager formats;
+    registerInputFormats (formats);
+    const auto plain = loadFixture ("cbr-mono-44100.mp3");
+    const auto tagged = loadFixture ("vbr-mono-32000-id3.mp3");
+    const auto* tag = static_cast<const juce::uint8*> (tagged.getData());
+    ASSERT_EQ (std::memcmp (tag, "ID3", 3), 0);
+    const auto tagBytes = static_cast<size_t> (10 + (tag[6] << 21 | tag[7] << 14 | tag[8] << 7 | tag[9]));
+    const juce::MemoryBlock tagAlone (tag, tagBytes);
+    const juce::MemoryBlock framesAlone (tag + tagBytes, tagged.getSize() - tagBytes);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        // The stream it must read as; null when it is refused.
+        const juce::MemoryBlock* sameAs;
+    };
+
+    const Case cases[] = {
+        { "100 zeros, then the stream", joined ({ juce::MemoryBlock (100, true), plain }), &plain },
+        { "4,096 zeros, then the stream", joined ({ juce::MemoryBlock (4096, true), plain }), &plain },
+        { "4,097 zeros, then the stream", joined ({ juce::MemoryBlock (4097, true), plain }), nullptr },
+        { "an ID3v2 tag, then a VBR stream", tagged, &framesAlone },
+        { "an ID3v2 tag and 2,000 zeros, then a VBR stream", joined ({ tagAlone, juce::MemoryBlock (2000, true), framesAlone }),
+          &framesAlone },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Mp3InputFormat format;
+        const auto reader = openWith (format, c.bytes);
+        const auto opened = openInputStream (formats, std::make_unique<juce::MemoryInputStream> (c.bytes, false));
+
+        if (c.sameAs == nullptr)
+        {
+            EXPECT_EQ (reader, nullptr);
+            EXPECT_EQ (opened.reader, nullptr);
+            EXPECT_EQ (opened.refusal, unreadableInputRefusal);
+            continue;
+        }
+
+        const auto alone = openWith (format, *c.sameAs);
+        ASSERT_NE (alone, nullptr);
+        ASSERT_NE (reader, nullptr);
+        ASSERT_NE (opened.reader, nullptr) << opened.refusal;
+        EXPECT_EQ (opened.reader->getFormatName(), "MP3 file");
+        EXPECT_EQ (reader->lengthInSamples, alone->lengthInSamples);
+        EXPECT_EQ (opened.reader->lengthInSamples, alone->lengthInSamples);
+
+        const auto expected = readSequentially (*alone);
+        EXPECT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.1f);
+        EXPECT_EQ (compareRandomReads (*reader, expected, 50).reads, 0);
+        EXPECT_EQ (compareRandomReads (*opened.reader, expected, 50).reads, 0);
+    }
+}
+
+// A further reader of the same bytes takes the first one's scan over instead of reading every
+// frame again, unless the frames it found are no longer where it found them.
+TEST (Mp3InputReader, AFurtherReaderTakesOverTheScanOfTheSameBytesAndReadsTheSame)
+{
+    const auto bytes = loadFixture ("long-stereo-22050.mp3");
+    const auto size = static_cast<juce::int64> (bytes.getSize());
+    auto* firstStream = new testing_support::CountingStream (bytes, size);
+    Mp3InputReader first (firstStream);
+    ASSERT_TRUE (first.isOpen());
+    EXPECT_GE (firstStream->bytesRead, size * 9 / 10);
+    const auto scan = first.getScan();
+    ASSERT_NE (scan, nullptr);
+    ASSERT_GE (scan->landings.size(), 3u);
+
+    // A frame header where a landing lies, rewritten to another bit rate: the same length.
+    auto rewritten = bytes;
+    const auto landing = static_cast<size_t> (scan->landings[2].offset);
+    rewritten[landing + 2] = static_cast<char> (rewritten[landing + 2] ^ 0x10);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool takenOver;
+    };
+
+    const Case cases[] = {
+        { "the same bytes", bytes, true },
+        { "a frame header rewritten where a landing lies", rewritten, false },
+        { "another stream", loadFixture ("long-mono-16000.mp3"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto streamSize = static_cast<juce::int64> (c.bytes.getSize());
+        auto* stream = new testing_support::CountingStream (c.bytes, streamSize);
+        Mp3InputReader further (stream, scan);
+        ASSERT_TRUE (further.isOpen());
+
+        if (c.takenOver)
+        {
+            EXPECT_LT (stream->bytesRead, size / 20);
+            EXPECT_EQ (further.getScan().get(), scan.get());
+        }
+        else
+        {
+            EXPECT_GE (stream->bytesRead, streamSize * 9 / 10);
+            EXPECT_NE (further.getScan().get(), scan.get());
+        }
+
+        // Whichever scan it reads by, it reads what a reader of these bytes alone reads.
+        Mp3InputReader alone (new juce::MemoryInputStream (c.bytes, true));
+        ASSERT_TRUE (alone.isOpen());
+        EXPECT_EQ (further.lengthInSamples, alone.lengthInSamples);
+        EXPECT_EQ (compareRandomReads (further, readSequentially (alone), 200).reads, 0);
+    }
+}
+
+// Opening a file scans it once: the engine's reader and the overview's take the scan over,
+// reading no more than the first bytes that tell the format, and read what the first reader
+// reads. A file opened anew is scanned anew.
+TEST (Mp3InputReader, FurtherReadersOfAnOpenFileDoNotScanItAgain)
+{
+    testing_support::TemporaryFolder folder;
+    const auto file = folder.getFile ("long.mp3");
+    const auto copy = loadFixture ("long-stereo-22050.mp3");
+    juce::MemoryBlock bytes;
+
+    for (int i = 0; i < 60; ++i)
+        bytes.append (copy.getData(), copy.getSize());
+
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto size = static_cast<juce::int64> (bytes.getSize());
+    ASSERT_GE (bytesReadByThisProcess(), 0);
+
+    juce::AudioFormatManager formats;
+    registerInputFormats (formats);
+    auto before = bytesReadByThisProcess();
+    const auto opened = openInputFile (formats, file);
+    ASSERT_NE (opened.reader, nullptr) << opened.refusal;
+    EXPECT_GE (bytesReadByThisProcess() - before, size);
+
+    before = bytesReadByThisProcess();
+    const auto engine = opened.openAnotherReader (formats);
+    ASSERT_NE (engine, nullptr);
+    EXPECT_LT (bytesReadByThisProcess() - before, size / 10);
+
+    before = bytesReadByThisProcess();
+    const auto overview = InputFileSource (*opened.source).createReader (formats);
+    ASSERT_NE (overview, nullptr);
+    EXPECT_LT (bytesReadByThisProcess() - before, size / 10);
+
+    const auto throughRead = readSequentially (*opened.reader);
+
+    for (auto* reader : { engine.get(), overview.get() })
+    {
+        EXPECT_EQ (reader->lengthInSamples, opened.reader->lengthInSamples);
+        EXPECT_EQ (compareRandomReads (*reader, throughRead, 200).reads, 0);
+    }
+
+    // Another stream under the same name: its own scan, whatever the open file kept.
+    const auto shorter = loadFixture ("long-mono-16000.mp3");
+    ASSERT_TRUE (file.replaceWithData (shorter.getData(), shorter.getSize()));
+    Mp3InputFormat format;
+    const auto alone = openWith (format, shorter);
+    ASSERT_NE (alone, nullptr);
+
+    before = bytesReadByThisProcess();
+    const auto reopened = openInputFile (formats, file);
+    ASSERT_NE (reopened.reader, nullptr) << reopened.refusal;
+    EXPECT_GE (bytesReadByThisProcess() - before, static_cast<juce::int64> (shorter.getSize()));
+    EXPECT_EQ (reopened.reader->lengthInSamples, alone->lengthInSamples);
+    EXPECT_EQ (compareRandomReads (*reopened.reader, readSequentially (*alone), 100).reads, 0);
+
+    // The open file still reads the stream it was opened with.
+    const auto again = opened.openAnotherReader (formats);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (compareRandomReads (*again, throughRead, 50).reads, 0);
 }

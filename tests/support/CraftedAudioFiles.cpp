@@ -507,7 +507,7 @@ juce::MemoryBlock addFlacSeekTable (const juce::MemoryBlock& flac, juce::uint64 
     return result;
 }
 
-juce::MemoryBlock makeMp3 (int numFrames, juce::uint32 xingFrameCount)
+juce::MemoryBlock makeMp3 (int numFrames, juce::uint32 xingFrameCount, int sampleRate)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
@@ -547,14 +547,16 @@ juce::MemoryBlock makeMp3 (int numFrames, juce::uint32 xingFrameCount)
         }
     };
 
-    constexpr int frameBytes = 136;
+    // 12 slots of 4 bytes for each 32 bits of the rate: 136 bytes at 44.1 kHz, 128 at 48.
+    const int frameBytes = 12 * 128000 / sampleRate * 4;
+    const int rateIndex = sampleRate == 48000 ? 1 : sampleRate == 32000 ? 2 : 0;
     constexpr int bands = 6;
     constexpr juce::uint32 allocation = 3; // 4-bit samples
 
     for (int f = 0; f < numFrames; ++f)
     {
         const auto start = out.getPosition();
-        const juce::uint8 header[] = { 0xff, 0xff, 0x40, 0xc0 };
+        const juce::uint8 header[] = { 0xff, 0xff, static_cast<juce::uint8> (0x40 | rateIndex << 2), 0xc0 };
         out.write (header, sizeof (header));
         Bits bits { out };
 
@@ -1128,6 +1130,10 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
     // MP3: ten Layer I frames.
     files.push_back ({ "MP3 as built, Layer I", "crafted.mp3", makeMp3 (10), {} });
     files.push_back ({ "MP3, Xing header claims about a billion frames", "crafted.mp3", makeMp3 (10, 999999999), {} });
+    files.push_back ({ "MP3 after 100 zero bytes", "crafted.mp3", joined ({ juce::MemoryBlock (100, true), makeMp3 (10) }),
+                       {}, 3840, "MP3 file" });
+    files.push_back ({ "MP3, 44.1 kHz then 48 kHz", "crafted.mp3", joined ({ makeMp3 (10), makeMp3 (10, 0, 48000) }), {}, 3840,
+                       "MP3 file" });
 
     // Ogg Vorbis: chains of streams written by JUCE's writer, and patched granule positions.
     // Noise takes enough bytes for two audio pages, so that the last page's granule is a claim.

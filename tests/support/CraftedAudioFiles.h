@@ -53,10 +53,10 @@ void setFlacBlockSizes (juce::MemoryBlock& flac, unsigned int blockSize);
 // moved by the shift (past the end of the stream for a damaged table).
 juce::MemoryBlock addFlacSeekTable (const juce::MemoryBlock& flac, juce::uint64 offsetShift);
 
-// A mono MPEG-1 Layer I stream at 44.1 kHz and 128 kbit/s: frames of 136 bytes holding 384
-// samples each, a few subbands carrying a pattern. With a frame count, a Layer III frame
-// carrying a Xing header that claims it comes first.
-juce::MemoryBlock makeMp3 (int numFrames, juce::uint32 xingFrameCount = 0);
+// A mono MPEG-1 Layer I stream at 44.1 kHz (or 48 or 32) and 128 kbit/s: frames of 136 bytes
+// (128, 192) holding 384 samples each, a few subbands carrying a pattern. With a frame count,
+// a Layer III frame carrying a Xing header that claims it comes first.
+juce::MemoryBlock makeMp3 (int numFrames, juce::uint32 xingFrameCount = 0, int sampleRate = 44100);
 
 // A stereo FLAC stream whose frames hold one channel from the given frame on: the frames of
 // the stereo encoding before it, then those of the encoding of its first channel alone.
