@@ -237,6 +237,27 @@ TEST (FileCorpus, EverySeedOpensAsItsFormatWithItsSound)
     }
 }
 
+// The multiplexed Ogg seeds, with their repeated and damaged pages, open as the first Vorbis
+// stream they carry, so that the fuzzer starts near the files that once broke the decoder.
+TEST (FileCorpus, MultiplexedOggSeedsOpenAsTheirFirstVorbisStream)
+{
+    juce::AudioFormatManager formats;
+    registerInputFormats (formats);
+
+    for (const auto* name : { "ogg-mux-two-vorbis.ogg", "ogg-mux-vorbis-flac.ogg", "ogg-mux-skeleton-two-vorbis.ogg",
+                              "ogg-mux-damaged-seek.ogg", "ogg-mux-damaged-read.ogg" })
+    {
+        SCOPED_TRACE (name);
+        const auto file = getCorpus().getChildFile (name);
+        ASSERT_TRUE (file.existsAsFile());
+
+        const auto opened = openInputStream (formats, file.createInputStream());
+        ASSERT_NE (opened.reader, nullptr) << opened.refusal;
+        EXPECT_EQ (opened.reader->getFormatName(), "Ogg-Vorbis file");
+        EXPECT_GT (opened.reader->lengthInSamples, 1000);
+    }
+}
+
 // The fuzzer's checks must catch a reader that breaks its claims, or a run proves nothing.
 TEST (FileFuzzChecks, CatchReadersThatBreakTheirClaims)
 {
