@@ -31,8 +31,78 @@ struct OggInputReader::Survey
     int links = 0;
     // The samples the read links' audio packets decode to, counted from their block sizes.
     juce::int64 held = 0;
-    // False when a link's granule positions go back, or are missing where packets end.
-    bool granulesInOrder = true;
+    // False unless every page's granule position tells where the decoder, reading in order,
+    // stands after the page's last packet: only then does a seek by granules land where
+    // reading through does.
+    bool granulesAgree = true;
+
+    // The link being read: where its samples start in held, the samples its first granule trims
+    // from its start (-1 before one), and whether a page ended its stream.
+    juce::int64 linkStart = 0, startTrim = -1;
+    bool linkEnded = false;
+    // On the page being read: the packets that end on it after the headers, and the samples
+    // the last of them decodes to.
+    int pagePackets = 0;
+    juce::int64 lastPacketSamples = 0;
+
+    void startLink()
+    {
+        linkStart = held;
+        startTrim = -1;
+        linkEnded = false;
+    }
+
+    void addPacket (juce::int64 samples)
+    {
+        held += samples;
+        ++pagePackets;
+        lastPacketSamples = samples;
+    }
+
+    // libvorbis believes the first granule that it meets in a link and trims the link's start
+    // to it, by no more than that packet gives, then only counts on, trimming the end only at a
+    // packet that ends the stream, again by no more than it gives; libvorbisfile seeks and
+    // counts positions by the granules.
+    void checkPage (const ogg_page& page, bool afterHeaders)
+    {
+        const auto granule = static_cast<juce::int64> (ogg_page_granulepos (&page));
+        const auto endsStream = ogg_page_eos (&page) != 0;
+
+        // The decoder trims at the end-of-stream packet, and goes on after it.
+        if (linkEnded)
+            granulesAgree = false;
+
+        linkEnded = endsStream;
+
+        // Where no packet ends, the granule is -1 (the headers' pages aside).
+        if (pagePackets == 0)
+        {
+            granulesAgree = granulesAgree && (! afterHeaders || granule == -1);
+            return;
+        }
+
+        const auto decoded = held - linkStart;
+
+        if (granule < 0)
+        {
+            granulesAgree = false;
+            return;
+        }
+
+        if (startTrim < 0)
+        {
+            // On a page that ends the stream, the first granule trims the link's end instead.
+            startTrim = endsStream ? 0 : decoded - granule;
+
+            if (startTrim < 0 || startTrim > lastPacketSamples)
+                granulesAgree = false;
+        }
+
+        const auto endTrim = decoded - juce::jmax (juce::int64 { 0 }, startTrim) - granule;
+
+        if (endTrim != 0 && ! (endsStream && endTrim > 0 && endTrim <= lastPacketSamples))
+            granulesAgree = false;
+    }
 };
 
 OggInputReader::OggInputReader (juce::InputStream* stream)
@@ -73,7 +143,7 @@ bool OggInputReader::openStream()
 
     numChannels = static_cast<unsigned int> (firstChannels);
     sampleRate = static_cast<double> (firstRate);
-    seekable = survey.granulesInOrder && openDecoder (true);
+    seekable = survey.granulesAgree && openDecoder (true);
 
     if (seekable)
     {
@@ -132,7 +202,7 @@ bool OggInputReader::surveyLinks (Survey& survey)
     vorbis_info_init (&info);
     vorbis_comment_init (&comment);
 
-    juce::int64 offset = streamStart, lastGranule = -1;
+    juce::int64 offset = streamStart;
     std::uint64_t entries = 0, lookupValues = 0;
     int vorbisSerial = 0, headers = 0, linkFirstPage = 0;
     long lastSequence = -1;
@@ -203,7 +273,7 @@ bool OggInputReader::surveyLinks (Survey& survey)
             headers = 0;
             linkCounted = false;
             previousBlock = 0;
-            lastGranule = -1;
+            survey.startLink();
             lastSequence = -1;
             vorbis_comment_clear (&comment);
             vorbis_info_clear (&info);
@@ -256,12 +326,17 @@ bool OggInputReader::surveyLinks (Survey& survey)
             continue;
 
         ogg_packet packet;
+        survey.pagePackets = 0;
 
         for (int result; ! ended && (result = ogg_stream_packetout (&stream, &packet)) != 0;)
         {
-            // A gap: the packets around it are still counted.
+            // A gap (pages lost or renumbered): the packets around it are still counted, but libogg
+            // dropped the one across it, which the granules after it count.
             if (result < 0)
+            {
+                survey.granulesAgree = false;
                 continue;
+            }
 
             if (headers < 3)
             {
@@ -299,27 +374,17 @@ bool OggInputReader::surveyLinks (Survey& survey)
             }
 
             // Each audio packet after a link's first gives a quarter of the previous block and
-            // a quarter of its own, as the decoder overlaps them.
+            // a quarter of its own, as the decoder overlaps them; one that is not audio, which the
+            // decoder passes over, gives none.
             const auto block = vorbis_packet_blocksize (&info, &packet);
+            survey.addPacket (block > 0 && previousBlock > 0 ? previousBlock / 4 + block / 4 : 0);
 
-            if (block <= 0)
-                continue;
-
-            if (previousBlock > 0)
-                survey.held += previousBlock / 4 + block / 4;
-
-            previousBlock = block;
+            if (block > 0)
+                previousBlock = block;
         }
 
-        if (audioPage && ! ended)
-        {
-            const auto granule = static_cast<juce::int64> (ogg_page_granulepos (&page));
-
-            if ((granule == -1 && ogg_page_packets (&page) > 0) || (granule != -1 && granule < lastGranule))
-                survey.granulesInOrder = false;
-
-            lastGranule = granule != -1 ? granule : lastGranule;
-        }
+        if (! ended)
+            survey.checkPage (page, audioPage);
     }
 
     // The data ended inside a link's headers.

@@ -12,9 +12,10 @@
 // headers (codebooks bounded, see VorbisSetupLimits). The decoder reads only the kept pages (see
 // OggPageView): no other stream's page, no repeated or damaged one. The audio ends before the
 // first link that cannot be read, that differs from the first in channel count or rate, or that
-// passes the bound on links. Where the granule positions agree with what the packets hold, reads
-// seek by them; where they do not (damaged, missing pages), the length is counted once by
-// decoding, and reads decode in order from the start, as a player would.
+// passes the bound on links. Where every page's granule position agrees with what its link's
+// packets decode to up to it, reads seek by them; where one does not (damaged, missing or
+// renumbered pages, granules or end-of-stream flags that disagree), the length is counted once
+// by decoding, and reads decode in order from the start, as a player would.
 class OggInputReader : public juce::AudioFormatReader
 {
 public:
@@ -28,6 +29,9 @@ public:
 
     // True when the stream is a seekable Ogg Vorbis stream with audio in its first link.
     bool isOpen() const noexcept { return open; }
+
+    // True when reads seek by granule position, false when they decode in order from the start.
+    bool seeksByGranules() const noexcept { return seekable; }
 
     // Gives the stream back to the caller instead of deleting it with the reader.
     void releaseStream() noexcept { input = nullptr; }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -180,6 +181,16 @@ void expectReadsAsDecodedInOrder (const juce::MemoryBlock& ogg, const Decoded& e
     EXPECT_EQ (reader->numChannels, expected.size());
     EXPECT_EQ (reader->lengthInSamples, static_cast<juce::int64> (expected[0].size()));
     expectReads (*reader, asRaw (expected), readsEverywhere (static_cast<juce::int64> (expected[0].size())));
+}
+
+juce::MemoryBlock loadFixture (const char* name)
+{
+    juce::MemoryBlock bytes;
+
+    if (! juce::File (ZAZIROVIR_AUDIO_FIXTURES).getChildFile (name).loadFileAsData (bytes))
+        throw std::runtime_error ("missing fixture");
+
+    return bytes;
 }
 
 // Each page of the Vorbis stream past its headers, changed by the function.
@@ -796,5 +807,186 @@ TEST (OggInputReader, FilesWrittenByOggencReadWhatTheDecoderDecodesInOrder)
         const auto expected = ogg_streams::decodeInOrder (bytes);
         ASSERT_GT (expected[0].size(), 5000u);
         expectReadsAsDecodedInOrder (bytes, expected);
+    }
+}
+
+TEST (OggInputReader, GranulesAndFlagsThatDisagreeWithThePacketsReadAtEveryPositionAsReadThrough)
+{
+    // Five seconds of stereo in pages of about 1 KB.
+    const auto intact = encodeVorbis (2, 44100, 51, 5.0);
+    const auto pages = ogg_streams::audioPages (intact);
+    ASSERT_GT (pages.size(), 20u);
+
+    // Each page's granule from the middle on changed, still rising.
+    const auto middle = ogg_streams::granuleOf (intact, pages[pages.size() / 2 - 1]);
+    const auto fromMiddle = [&intact] (size_t lastPagesLeft, std::function<juce::int64 (juce::int64)> change)
+    {
+        return withGranules (intact, [lastPagesLeft, change] (size_t i, size_t n, juce::int64 g)
+                             { return i >= n / 2 && i + lastPagesLeft < n ? change (g) : g; });
+    };
+
+    // libogg ends a page within a packet only at its most segments: pages of loud noise filled to
+    // that have packets that go on from one page to the next, the small ones none.
+    ogg_streams::Encoding fullPages;
+    fullPages.pageBytes = 1 << 20;
+    fullPages.quality = 0.5f;
+    juce::AudioBuffer<float> noise (2, 220500);
+    juce::Random noiseSource (53);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (ch, i, 0.3f * (2.0f * noiseSource.nextFloat() - 1.0f));
+    const auto full = ogg_streams::encode (noise, 44100, fullPages);
+    const auto fullAudioPages = ogg_streams::audioPages (full);
+    const auto continues = [] (const juce::MemoryBlock& ogg, size_t page)
+    { return (static_cast<const juce::uint8*> (ogg.getData())[page + 5] & 1) != 0; };
+    size_t continuing = 1;
+    while (continuing + 1 < fullAudioPages.size() && ! continues (full, fullAudioPages[continuing]))
+        ++continuing;
+    ASSERT_TRUE (continues (full, fullAudioPages[continuing]));
+    ASSERT_FALSE (continues (intact, pages[pages.size() / 2]));
+
+    auto lastNotEnding = intact;
+    ogg_streams::setEndsStream (lastNotEnding, pages.back(), false);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        // Where the seek by granules went wrong, each read first by a reader of its own.
+        std::vector<juce::int64> positions;
+    };
+
+    const Case cases[] = {
+        { "a first link whose last page trims its end but does not end the stream (made by hand)",
+          loadFixture ("ogg-chain-link1-no-eos.ogg"), { 30000, 22050, 22144, 40000 } },
+        { "granules 4,096 too small from the middle on (made by hand)", loadFixture ("ogg-granules-mid-minus-4096.ogg"),
+          { 70000, 131072, 110000, 220000 } },
+        { "granules that rise 0.9 as fast from the middle on",
+          fromMiddle (0, [middle] (juce::int64 g) { return middle + (g - middle) / 10 * 9; }), { 120000, 150000, 205000 } },
+        { "granules 2,048 too large from the middle to the last two pages",
+          fromMiddle (2, [] (juce::int64 g) { return g + 2048; }), { 120000, 150000, 210000 } },
+        { "page numbers that jump by one in the middle, at a page that goes on with a packet, no page lost",
+          ogg_streams::withSequenceJump (full, continuing, 1), { 120000, 150000, 210000 } },
+        { "page numbers that jump by one in the middle, at a page that starts a packet, no page lost",
+          ogg_streams::withSequenceJump (intact, pages.size() / 2, 1), { 120000, 150000, 210000 } },
+        { "the last page trims its end but does not end the stream", lastNotEnding, { 220400, 100000 } },
+    };
+
+    juce::Random random (52);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto decoded = ogg_streams::decodeInOrder (c.bytes);
+        ASSERT_GT (decoded[0].size(), 40000u);
+        const auto expected = asRaw (decoded);
+        const auto length = static_cast<juce::int64> (decoded[0].size());
+
+        auto positions = c.positions;
+        for (int i = 0; i < 4; ++i)
+            positions.push_back (random.nextInt64() % length);
+
+        for (const auto position : positions)
+        {
+            OggInputFormat format;
+            const auto reader = openWith (format, c.bytes);
+            ASSERT_NE (reader, nullptr);
+            expectReads (*reader, expected, { { position, 4096 }, { position - 3000, 2000 }, { position + 9000, 100 } });
+        }
+
+        expectReadsAsDecodedInOrder (c.bytes, decoded);
+    }
+}
+
+TEST (OggInputReader, WellFormedFilesSeekByTheirGranules)
+{
+    const auto oggencFolder = juce::File (ZAZIROVIR_AUDIO_FIXTURES);
+    const auto oggenc = [&oggencFolder] (const char* name)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (oggencFolder.getChildFile (name).loadFileAsData (bytes)) << name;
+        return bytes;
+    };
+
+    const auto stereo = testing_support::encodeOgg (makeKick (2, 44100.0, 61, 0.6), 44100.0);
+    const auto otherStereo = testing_support::encodeOgg (makeKick (2, 44100.0, 62, 0.3), 44100.0);
+    ogg_streams::Encoding withSkeleton;
+    withSkeleton.skeleton = true;
+    const auto small = encodeVorbis (2, 44100, 63, 1.5);
+    const auto theora = ogg_streams::otherCodecStream (juce::MemoryBlock ("\x80theora\x03\x02\x01", 10), 77, 12, 900);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    };
+
+    const Case cases[] = {
+        { "oggenc, mono at 44.1 kHz", oggenc ("oggenc-mono-44100-q0.ogg") },
+        { "oggenc, stereo at 48 kHz", oggenc ("oggenc-stereo-48000-q6.ogg") },
+        { "oggenc, two links", oggenc ("oggenc-chain-mono-44100.ogg") },
+        { "JUCE's writer, stereo", stereo },
+        { "JUCE's writer, one audio page", testing_support::encodeOgg (makeKick (1, 44100.0, 64, 0.05), 44100.0) },
+        { "JUCE's writer, two links", joined (stereo, otherStereo) },
+        { "small pages", small },
+        { "small pages after a Skeleton stream", encodeVorbis (1, 48000, 65, 1.0, withSkeleton) },
+        { "behind a video stream", ogg_streams::multiplexed ({ theora, small }) },
+        // libvorbis trims a link's start to its first granule, as libvorbisfile's seek counts.
+        { "100 samples trimmed from the start",
+          withGranules (small, [] (size_t, size_t, juce::int64 g) { return g - 100; }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OggInputFormat format;
+        const auto reader = openWith (format, c.bytes);
+        ASSERT_NE (reader, nullptr);
+        const auto* ogg = dynamic_cast<OggInputReader*> (reader.get());
+        ASSERT_NE (ogg, nullptr);
+        EXPECT_TRUE (ogg->seeksByGranules());
+
+        expectReadsAsDecodedInOrder (c.bytes, ogg_streams::decodeInOrder (c.bytes));
+    }
+}
+
+TEST (OggInputReader, TrimmedStartsAndEndsReadAtEveryPositionAsReadThrough)
+{
+    // The first audio page's last packet gives 1,024 samples, the last page's 128, of which the
+    // encoder trimmed 26: the decoder trims no more than these, and only at a page that ends the stream.
+    const auto small = encodeVorbis (2, 44100, 63, 1.5);
+    const auto pages = ogg_streams::audioPages (small);
+    ASSERT_EQ (ogg_streams::granuleOf (small, pages.back()), 66150);
+
+    const auto trimmedStart = [&small] (juce::int64 trim)
+    { return withGranules (small, [trim] (size_t, size_t, juce::int64 g) { return g - trim; }); };
+    const auto trimmedEnd = [&small] (juce::int64 trim, bool endsStream)
+    {
+        auto bytes = withGranules (small, [trim] (size_t i, size_t n, juce::int64 g) { return i + 1 == n ? g - trim : g; });
+        ogg_streams::setEndsStream (bytes, ogg_streams::audioPages (bytes).back(), endsStream);
+        return bytes;
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    };
+
+    const Case cases[] = {
+        { "the start trimmed by 1,000", trimmedStart (1000) },
+        { "the start trimmed by 1,100", trimmedStart (1100) },
+        { "the start trimmed by 3,000", trimmedStart (3000) },
+        { "the end trimmed by 90 more", trimmedEnd (90, true) },
+        { "the end trimmed by 140 more", trimmedEnd (140, true) },
+        { "the end trimmed by 900 more", trimmedEnd (900, true) },
+        { "the end trimmed as encoded, the stream not ended", trimmedEnd (0, false) },
+        { "the end trimmed by 500 more, the stream not ended", trimmedEnd (500, false) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        expectReadsAsDecodedInOrder (c.bytes, ogg_streams::decodeInOrder (c.bytes));
     }
 }

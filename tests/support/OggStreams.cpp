@@ -296,6 +296,37 @@ void setGranule (juce::MemoryBlock& ogg, size_t pageOffset, juce::int64 granule)
     sealPage (ogg, pageOffset);
 }
 
+void setEndsStream (juce::MemoryBlock& ogg, size_t pageOffset, bool endsStream)
+{
+    auto& flags = static_cast<juce::uint8*> (ogg.getData())[pageOffset + 5];
+    flags = static_cast<juce::uint8> (endsStream ? (flags | 4) : (flags & ~4));
+    sealPage (ogg, pageOffset);
+}
+
+juce::MemoryBlock withSequenceJump (juce::MemoryBlock ogg, size_t audioPage, int shift)
+{
+    const auto pages = audioPages (ogg);
+
+    if (audioPage >= pages.size())
+        throw std::runtime_error ("the stream has fewer audio pages");
+
+    for (auto i = audioPage; i < pages.size(); ++i)
+    {
+        auto* sequence = static_cast<juce::uint8*> (ogg.getData()) + pages[i] + 18;
+        juce::uint32 value = 0;
+        for (int b = 3; b >= 0; --b)
+            value = (value << 8) | sequence[b];
+
+        value += static_cast<juce::uint32> (shift);
+        for (int b = 0; b < 4; ++b)
+            sequence[b] = static_cast<juce::uint8> ((value >> (8 * b)) & 0xff);
+
+        sealPage (ogg, pages[i]);
+    }
+
+    return ogg;
+}
+
 std::vector<size_t> audioPages (const juce::MemoryBlock& ogg)
 {
     const auto pages = pageOffsets (ogg);

@@ -38,6 +38,10 @@ juce::int64 granuleOf (const juce::MemoryBlock& ogg, size_t pageOffset);
 int serialOf (const juce::MemoryBlock& ogg, size_t pageOffset);
 bool startsStream (const juce::MemoryBlock& ogg, size_t pageOffset);
 void setGranule (juce::MemoryBlock& ogg, size_t pageOffset, juce::int64 granule);
+void setEndsStream (juce::MemoryBlock& ogg, size_t pageOffset, bool endsStream);
+// Adds the shift to the sequence numbers of the Vorbis stream's pages from the given audio page
+// on: a jump in the numbers with no page lost.
+juce::MemoryBlock withSequenceJump (juce::MemoryBlock ogg, size_t audioPage, int shift);
 // Recomputes the checksum of the page after its bytes were changed.
 void sealPage (juce::MemoryBlock& ogg, size_t pageOffset);
 
