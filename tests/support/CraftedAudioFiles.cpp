@@ -1222,6 +1222,45 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
         files.push_back ({ juce::String ("Ogg found by fuzzing, ") + name, "found.ogg", std::move (found), {} });
     }
 
+    // Granules and flags that disagree with what the packets decode to: a seek by granules lands
+    // elsewhere than reading through, so these read in order. Two made by hand: a first link that
+    // trims its end without ending its stream, granules 4,096 too small from the middle on.
+    const auto decodedLength = [] (const juce::MemoryBlock& ogg)
+    { return static_cast<juce::int64> (ogg_streams::decodeInOrder (ogg)[0].size()); };
+
+    for (const auto* name : { "ogg-chain-link1-no-eos.ogg", "ogg-granules-mid-minus-4096.ogg" })
+    {
+        juce::MemoryBlock made;
+
+        if (! juce::File (ZAZIROVIR_AUDIO_FIXTURES).getChildFile (name).loadFileAsData (made))
+            throw std::runtime_error ("missing fixture");
+
+        const auto length = decodedLength (made);
+        files.push_back ({ juce::String ("Ogg made by hand, ") + name, "made.ogg", std::move (made), {}, length });
+    }
+
+    const auto noiseVorbis = vorbisOf (noise, 2008);
+    const auto noiseVorbisPages = ogg_streams::audioPages (noiseVorbis);
+    const auto middleGranule = ogg_streams::granuleOf (noiseVorbis, noiseVorbisPages[noiseVorbisPages.size() / 2 - 1]);
+    auto slowGranules = noiseVorbis, earlyGranules = noiseVorbis;
+
+    for (auto i = noiseVorbisPages.size() / 2; i < noiseVorbisPages.size(); ++i)
+    {
+        const auto granule = ogg_streams::granuleOf (noiseVorbis, noiseVorbisPages[i]);
+        ogg_streams::setGranule (slowGranules, noiseVorbisPages[i], middleGranule + (granule - middleGranule) / 10 * 9);
+
+        if (i + 2 < noiseVorbisPages.size())
+            ogg_streams::setGranule (earlyGranules, noiseVorbisPages[i], granule + 2048);
+    }
+
+    const auto renumbered = ogg_streams::withSequenceJump (noiseVorbis, noiseVorbisPages.size() / 2, 1);
+    files.push_back ({ "Ogg, granules that rise 0.9 as fast from the middle on", "crafted.ogg", slowGranules, {},
+                       decodedLength (slowGranules) });
+    files.push_back ({ "Ogg, granules 2,048 too large from the middle to the last two pages", "crafted.ogg", earlyGranules, {},
+                       decodedLength (earlyGranules) });
+    files.push_back ({ "Ogg, page numbers that jump by one in the middle, no page lost", "crafted.ogg", renumbered, {},
+                       decodedLength (renumbered) });
+
     const auto otherVorbis = vorbisOf (noise, 2006);
     const auto headOf = [] (const char* head, size_t bytes) { return juce::MemoryBlock (head, bytes); };
     juce::MemoryBlock bigSkeletonHead ("fishead\0\x03\x00\x00\x00", 12);
