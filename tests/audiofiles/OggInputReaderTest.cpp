@@ -825,8 +825,9 @@ TEST (OggInputReader, GranulesAndFlagsThatDisagreeWithThePacketsReadAtEveryPosit
                              { return i >= n / 2 && i + lastPagesLeft < n ? change (g) : g; });
     };
 
-    // libogg ends a page within a packet only at its most segments: pages of loud noise filled to
-    // that have packets that go on from one page to the next, the small ones none.
+    // libogg ends pages filled to a size where a packet ends, unless a page reaches its most
+    // segments: pages of loud noise filled to that have packets that go on from one page to the
+    // next, the small ones none.
     ogg_streams::Encoding fullPages;
     fullPages.pageBytes = 1 << 20;
     fullPages.quality = 0.5f;
@@ -865,7 +866,7 @@ TEST (OggInputReader, GranulesAndFlagsThatDisagreeWithThePacketsReadAtEveryPosit
           fromMiddle (0, [middle] (juce::int64 g) { return middle + (g - middle) / 10 * 9; }), { 120000, 150000, 205000 } },
         { "granules 2,048 too large from the middle to the last two pages",
           fromMiddle (2, [] (juce::int64 g) { return g + 2048; }), { 120000, 150000, 210000 } },
-        { "page numbers that jump by one in the middle, at a page that goes on with a packet, no page lost",
+        { "page numbers that jump by one at a page that goes on with a packet, no page lost",
           ogg_streams::withSequenceJump (full, continuing, 1), { 120000, 150000, 210000 } },
         { "page numbers that jump by one in the middle, at a page that starts a packet, no page lost",
           ogg_streams::withSequenceJump (intact, pages.size() / 2, 1), { 120000, 150000, 210000 } },
@@ -884,7 +885,7 @@ TEST (OggInputReader, GranulesAndFlagsThatDisagreeWithThePacketsReadAtEveryPosit
 
         auto positions = c.positions;
         for (int i = 0; i < 4; ++i)
-            positions.push_back (random.nextInt64() % length);
+            positions.push_back (random.nextInt (static_cast<int> (length)));
 
         for (const auto position : positions)
         {
