@@ -12,7 +12,8 @@
 // headers (codebooks bounded, see VorbisSetupLimits). The decoder reads only the kept pages (see
 // OggPageView): no other stream's page, no repeated or damaged one. The audio ends before the
 // first link that cannot be read, that differs from the first in channel count or rate, or that
-// passes the bound on links. Where the granule positions agree with what the packets hold, reads
+// passes the bound on links; a link without audio is passed over, and a stream of more pages
+// than the view holds is refused. Where the granule positions agree with what the packets hold, reads
 // seek by them; where they do not (damaged, missing pages), the length is counted once by
 // decoding, and reads decode in order from the start, as a player would.
 class OggInputReader : public juce::AudioFormatReader
@@ -28,6 +29,8 @@ public:
 
     // True when the stream is a seekable Ogg Vorbis stream with audio in its first link.
     bool isOpen() const noexcept { return open; }
+    // True when the stream was refused for holding more pages than are read.
+    bool hasTooManyPages() const noexcept { return tooManyPages; }
 
     // Gives the stream back to the caller instead of deleting it with the reader.
     void releaseStream() noexcept { input = nullptr; }
@@ -61,7 +64,7 @@ private:
     // The pages the decoder sees, which its offsets count in.
     OggPageView pages;
     OggVorbis_File file {};
-    bool decoderOpen = false, open = false;
+    bool decoderOpen = false, open = false, tooManyPages = false;
     // Whether reads may seek by granule position; otherwise they decode in order.
     bool seekable = false;
     int firstChannels = 0;

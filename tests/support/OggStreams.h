@@ -40,6 +40,8 @@ bool startsStream (const juce::MemoryBlock& ogg, size_t pageOffset);
 void setGranule (juce::MemoryBlock& ogg, size_t pageOffset, juce::int64 granule);
 // Recomputes the checksum of the page after its bytes were changed.
 void sealPage (juce::MemoryBlock& ogg, size_t pageOffset);
+// Flags the page as its stream's last, and recomputes its checksum.
+void setEndOfStream (juce::MemoryBlock& ogg, size_t pageOffset);
 
 // Offsets of the pages of the stream that carries the Vorbis audio, past its three headers,
 // and the Vorbis stream's serial.
@@ -68,6 +70,16 @@ juce::MemoryBlock withPagesRepeated (const juce::MemoryBlock& ogg, const std::ve
 // The file with a damaged copy put in right before each given page: one byte of its body changed,
 // its checksum left as it was.
 juce::MemoryBlock withDamagedCopiesBefore (const juce::MemoryBlock& ogg, const std::vector<size_t>& pageIndices);
+
+// The file with pages of the Vorbis stream put in after each given audio page (by index, -1 for
+// after the setup header's page): the given number of pages that carry nothing (no segments,
+// the granule of the page before), or with emptyPackets, each holding one packet of no bytes.
+// The stream's later pages are renumbered after them, so that no page is missing.
+juce::MemoryBlock withPagesInserted (const juce::MemoryBlock& ogg, const std::vector<std::pair<int, int>>& countAfterPage,
+                                     bool emptyPackets = false);
+
+// The file without its page at the offset.
+juce::MemoryBlock withoutPage (const juce::MemoryBlock& ogg, size_t pageOffset);
 
 // The samples libvorbisfile decodes from the first byte, reading forwards only, until the
 // data ends or a link changes the first link's channel count or rate. Holes are passed over.
