@@ -966,6 +966,10 @@ TEST (OggInputReader, EmptyPagesReadAsTheStreamWithoutThemAndCostReadsNothing)
     const Case cases[] = {
         { "200 after the headers and after every audio page", ogg_streams::withPagesInserted (intact, everywhere), intact },
         { "5,000 after the first audio page", ogg_streams::withPagesInserted (intact, { { 0, 5000 } }), intact },
+        { "2,000 without granules after each of three audio pages",
+          ogg_streams::withPagesInserted (intact, { { 1, 2000 }, { 4, 2000 }, { 7, 2000 } },
+                                          ogg_streams::Inserted::emptyPagesWithoutGranule),
+          intact },
         { "100, then a page lost", lost, ogg_streams::withoutPage (intact, audio[6]) },
         { "in a second link", joined (intact, ogg_streams::withPagesInserted (second, { { -1, 100 }, { 1, 300 } })),
           joined (intact, second) },
@@ -992,12 +996,13 @@ TEST (OggInputReader, MoreEmptyPagesThanTheViewHoldsStillReadEveryFrameAndMoreRe
     const auto beyondTheBound = OggPageView::mostPages + 100;
 
     // About 28 MB of pages that carry nothing, between the first audio page and the rest.
-    expectReadsAsDecodedInOrder (ogg_streams::withPagesInserted (intact, { { 0, beyondTheBound } }), expected);
+    expectReadsAsDecodedInOrder (
+        ogg_streams::withPagesInserted (intact, { { 0, beyondTheBound } }, ogg_streams::Inserted::emptyPagesWithoutGranule), expected);
 
     // As many pages that each end a packet of no bytes: the decoder would need them all.
     juce::AudioFormatManager formats;
     registerInputFormats (formats);
-    const auto manyPackets = ogg_streams::withPagesInserted (intact, { { 0, beyondTheBound } }, true);
+    const auto manyPackets = ogg_streams::withPagesInserted (intact, { { 0, beyondTheBound } }, ogg_streams::Inserted::emptyPackets);
     const auto opened = openInputStream (formats, std::make_unique<juce::MemoryInputStream> (manyPackets, false));
     EXPECT_EQ (opened.reader, nullptr);
     EXPECT_EQ (opened.refusal, "the file has too many pages");

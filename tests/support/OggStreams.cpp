@@ -480,8 +480,9 @@ juce::MemoryBlock withDamagedCopiesBefore (const juce::MemoryBlock& ogg, const s
 }
 
 juce::MemoryBlock withPagesInserted (const juce::MemoryBlock& ogg, const std::vector<std::pair<int, int>>& countAfterPage,
-                                     bool emptyPackets)
+                                     Inserted kind)
 {
+    const auto emptyPackets = kind == Inserted::emptyPackets;
     const auto pages = pageOffsets (ogg);
     const auto audio = audioPages (ogg);
 
@@ -530,7 +531,10 @@ juce::MemoryBlock withPagesInserted (const juce::MemoryBlock& ogg, const std::ve
                 juce::uint8 added[28] = { 'O', 'g', 'g', 'S', 0 };
                 // Continued where the page before ends inside a packet.
                 added[5] = lastLacing == 255 && ! emptyPackets ? 1 : 0;
-                std::memcpy (added + 6, header + 6, 8);
+                if (kind == Inserted::emptyPagesWithoutGranule)
+                    std::memset (added + 6, 0xff, 8);
+                else
+                    std::memcpy (added + 6, header + 6, 8);
                 std::memcpy (added + 14, header + 14, 4);
                 const auto number = sequence + static_cast<juce::uint32> (k) + 1;
                 for (int b = 0; b < 4; ++b)

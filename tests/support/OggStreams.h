@@ -71,12 +71,15 @@ juce::MemoryBlock withPagesRepeated (const juce::MemoryBlock& ogg, const std::ve
 // its checksum left as it was.
 juce::MemoryBlock withDamagedCopiesBefore (const juce::MemoryBlock& ogg, const std::vector<size_t>& pageIndices);
 
+// What withPagesInserted puts in: pages that carry nothing (no segments) with the granule of
+// the page before or with none (-1), or pages that each hold one packet of no bytes.
+enum class Inserted { emptyPages, emptyPagesWithoutGranule, emptyPackets };
+
 // The file with pages of the Vorbis stream put in after each given audio page (by index, -1 for
-// after the setup header's page): the given number of pages that carry nothing (no segments,
-// the granule of the page before), or with emptyPackets, each holding one packet of no bytes.
-// The stream's later pages are renumbered after them, so that no page is missing.
+// after the setup header's page), the given number of each. The stream's later pages are
+// renumbered after them, so that no page is missing.
 juce::MemoryBlock withPagesInserted (const juce::MemoryBlock& ogg, const std::vector<std::pair<int, int>>& countAfterPage,
-                                     bool emptyPackets = false);
+                                     Inserted inserted = Inserted::emptyPages);
 
 // The file without its page at the offset.
 juce::MemoryBlock withoutPage (const juce::MemoryBlock& ogg, size_t pageOffset);
