@@ -144,6 +144,8 @@ bool OggInputReader::surveyLinks (Survey& survey)
     // Whether the link's Vorbis stream has an audio packet: without one libvorbisfile's opening
     // can fail on the link, and leak what it built for it.
     bool linkHasAudio = false;
+    // What the links before this one left of the granules' order: a link passed over has no say.
+    bool granulesInOrderBefore = true;
     // The link's pages that carry nothing, left out of the view.
     juce::uint32 pagesLeftOut = 0;
     long previousBlock = 0;
@@ -172,6 +174,7 @@ bool OggInputReader::surveyLinks (Survey& survey)
 
         pages.keepPages (linkFirstPage);
         linkCounted = false;
+        survey.granulesInOrder = granulesInOrderBefore;
 
         // The next link with audio sets the layout.
         if (--survey.links == 0)
@@ -225,6 +228,7 @@ bool OggInputReader::surveyLinks (Survey& survey)
             linkSerials.clear();
             haveVorbis = false;
             linkHasAudio = false;
+            granulesInOrderBefore = survey.granulesInOrder;
             pagesLeftOut = 0;
             headers = 0;
             linkCounted = false;

@@ -866,6 +866,12 @@ TEST (OggInputReader, ALinkWithoutAudioIsPassedOverAndTheChainReadsAsTheDecoderD
         juce::MemoryBlock withoutIt {};
     };
 
+    const auto noGranule = [] (juce::MemoryBlock page)
+    {
+        ogg_streams::setGranule (page, 0, -1);
+        return page;
+    };
+
     const auto firstAndLast = chainOf ({ first, last });
     const Case cases[] = {
         { "the middle link of three with headers alone, as found", fixture },
@@ -873,6 +879,8 @@ TEST (OggInputReader, ALinkWithoutAudioIsPassedOverAndTheChainReadsAsTheDecoderD
         { "headers and an empty page that ends the stream", chainOf ({ first, headersOf (middle), lastPageOf (middle, false), last }),
           firstAndLast },
         { "headers and a packet of no bytes", chainOf ({ first, headersOf (middle), lastPageOf (middle, true), last }), firstAndLast },
+        { "headers and a packet of no bytes on a page without granule",
+          chainOf ({ first, headersOf (middle), noGranule (lastPageOf (middle, true)), last }), firstAndLast },
         { "a first link of headers alone", chainOf ({ headersOf (middle), first, last }), firstAndLast },
         { "a last link of headers alone", chainOf ({ first, last, headersOf (middle) }), firstAndLast },
         { "a middle link whose audio pages carry no granule",
