@@ -178,7 +178,10 @@ bool OggInputReader::surveyLinks (Survey& survey)
 
         // The next link with audio sets the layout.
         if (--survey.links == 0)
-            firstChannels = 0, firstRate = 0;
+        {
+            firstChannels = 0;
+            firstRate = 0;
+        }
     };
 
     while (! ended)

@@ -13,8 +13,8 @@
 // OggPageView): no other stream's page, no repeated or damaged one. The audio ends before the
 // first link that cannot be read, that differs from the first in channel count or rate, or that
 // passes the bound on links; a link without audio is passed over, and a stream of more pages
-// than the view holds is refused. Where the granule positions agree with what the packets hold, reads
-// seek by them; where they do not (damaged, missing pages), the length is counted once by
+// than the view holds is refused. Where the granule positions agree with what the packets hold,
+// reads seek by them; where they do not (damaged, missing pages), the length is counted once by
 // decoding, and reads decode in order from the start, as a player would.
 class OggInputReader : public juce::AudioFormatReader
 {
