@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the multiplexed Ogg seeds of the input-file corpus from two of its Vorbis seeds: two
 Vorbis streams, Vorbis beside an Ogg FLAC stream, and a Skeleton with two Vorbis streams, each
-with pages repeated and damaged copies of pages, as fuzzing found them breaking the decoder."""
+with pages repeated and damaged copies of pages, as fuzzing found them breaking the decoder. Also
+a chain whose middle link has headers and no audio, and a stream with empty pages (no segments)
+among its pages."""
 import os
 import struct
 
@@ -87,3 +89,16 @@ beside_flac = multiplexed(mono, flac)
 write("ogg-mux-vorbis-flac.ogg", beside_flac[:3] + [damaged(beside_flac[3])] + beside_flac[3:] + [beside_flac[2]])
 with_skeleton = multiplexed(skeleton, other, mono)
 write("ogg-mux-skeleton-two-vorbis.ogg", with_skeleton[:5] + [damaged(with_skeleton[6])] + with_skeleton[5:] + [with_skeleton[5]])
+
+# Three links, the middle one of headers alone: opening it by granules once leaked.
+write("ogg-chain-empty-link.ogg", mono + with_serial(mono[:2], 0x2222) + with_serial(mono, 0x3333))
+
+
+def renumbered(p, sequence):
+    return sealed(p[:18] + struct.pack("<I", sequence) + p[22:])
+
+
+# Pages that carry nothing after the headers, some with a granule and some without.
+empties = [sealed(b"OggS\0\0" + struct.pack("<qII", -1 if n % 2 else 0, struct.unpack("<I", mono[0][14:18])[0], 2 + n)
+                  + b"\0\0\0\0\0") for n in range(20)]
+write("ogg-empty-pages.ogg", mono[:2] + empties + [renumbered(mono[2], 22)])

@@ -2,6 +2,11 @@
 
 #include "audiofiles/OggInputReader.h"
 
+namespace
+{
+constexpr const char* tooManyPagesRefusal = "the file has too many pages";
+}
+
 // The name and extension of the framework's Ogg format, so that the file wildcard stays the same.
 OggInputFormat::OggInputFormat()
     : InputAudioFormat ("Ogg-Vorbis file", ".ogg", true, nullptr)
@@ -22,4 +27,28 @@ juce::AudioFormatReader* OggInputFormat::createReaderFor (juce::InputStream* sou
         reader->releaseStream();
 
     return nullptr;
+}
+
+OpenedInputFile OggInputFormat::openReader (std::unique_ptr<juce::InputStream> stream)
+{
+    OpenedInputFile opened;
+
+    if (stream == nullptr)
+    {
+        opened.refusal = unreadableInputRefusal;
+        return opened;
+    }
+
+    auto reader = std::make_unique<OggInputReader> (stream.get());
+
+    if (reader->isOpen())
+    {
+        stream.release();
+        opened.reader = std::move (reader);
+        return opened;
+    }
+
+    opened.refusal = reader->hasTooManyPages() ? tooManyPagesRefusal : unreadableInputRefusal;
+    reader->releaseStream();
+    return opened;
 }

@@ -103,6 +103,9 @@ struct OggInputReader::Survey
         if (endTrim != 0 && ! (endsStream && endTrim > 0 && endTrim <= lastPacketSamples))
             granulesAgree = false;
     }
+
+    // True when the stream's pages pass what the view may hold.
+    bool tooManyPages = false;
 };
 
 OggInputReader::OggInputReader (juce::InputStream* stream)
@@ -138,6 +141,8 @@ bool OggInputReader::openStream()
     Survey survey;
 
     const bool surveyed = surveyLinks (survey);
+    tooManyPages = survey.tooManyPages;
+
     if (! surveyed || survey.links < 1)
         return false;
 
@@ -207,7 +212,13 @@ bool OggInputReader::surveyLinks (Survey& survey)
     int vorbisSerial = 0, headers = 0, linkFirstPage = 0;
     long lastSequence = -1;
     bool previousStarted = false, readable = true, ended = false, linkCounted = false, haveVorbis = false;
-    bool vorbisEnded = false;
+    // Whether the link's Vorbis stream has an audio packet: without one libvorbisfile's opening
+    // can fail on the link, and leak what it built for it.
+    bool linkHasAudio = false;
+    // What the links before this one left of the granules' agreement: a link passed over has no say.
+    bool granulesAgreeBefore = true;
+    // The link's pages that carry nothing, left out of the view.
+    juce::uint32 pagesLeftOut = 0;
     long previousBlock = 0;
     // The streams that the link's beginning-of-stream pages announced, and the Vorbis streams
     // read in earlier links: a serial used again cannot be told from the one before.
@@ -224,6 +235,24 @@ bool OggInputReader::surveyLinks (Survey& survey)
         pages.keepPages (linkFirstPage);
         ended = true;
         readable = survey.links > 0;
+    };
+
+    // A link with headers but no audio: it decodes to nothing, so the decoder never meets it.
+    const auto dropLinkWithoutAudio = [&]
+    {
+        if (! linkCounted || linkHasAudio)
+            return;
+
+        pages.keepPages (linkFirstPage);
+        linkCounted = false;
+        survey.granulesAgree = granulesAgreeBefore;
+
+        // The next link with audio sets the layout.
+        if (--survey.links == 0)
+        {
+            firstChannels = 0;
+            firstRate = 0;
+        }
     };
 
     while (! ended)
@@ -256,11 +285,14 @@ bool OggInputReader::surveyLinks (Survey& survey)
         // A page that starts a stream after one that did not: the next link.
         if (startsStream && ! previousStarted && ! linkSerials.empty())
         {
+            const auto linkDropped = linkCounted && ! linkHasAudio;
+            dropLinkWithoutAudio();
+
             // The link before never finished its headers, or enough links were read.
             if (linkCounted && survey.links >= mostLinks)
                 linkFirstPage = pages.getNumPages();
 
-            if (! linkCounted || survey.links >= mostLinks)
+            if ((! linkCounted && ! linkDropped) || survey.links >= mostLinks)
             {
                 endBeforeLink();
                 break;
@@ -269,7 +301,9 @@ bool OggInputReader::surveyLinks (Survey& survey)
             linkFirstPage = pages.getNumPages();
             linkSerials.clear();
             haveVorbis = false;
-            vorbisEnded = false;
+            linkHasAudio = false;
+            granulesAgreeBefore = survey.granulesAgree;
+            pagesLeftOut = 0;
             headers = 0;
             linkCounted = false;
             previousBlock = 0;
@@ -308,19 +342,35 @@ bool OggInputReader::surveyLinks (Survey& survey)
             continue;
         }
 
-        // The Vorbis stream's pages, once each and in order, up to its last.
+        // The Vorbis stream's pages, once each and in order, those after a page flagged as its
+        // last too, as decoders read them.
         const auto sequence = ogg_page_pageno (&page);
 
-        if (vorbisEnded || ogg_page_version (&page) != 0 || sequence <= lastSequence)
+        if (ogg_page_version (&page) != 0 || sequence <= lastSequence)
             continue;
 
-        // As many pages as the view holds: the rest of the data is not read.
-        if (! pages.addPage (pageStart, page))
-            break;
-
         lastSequence = sequence;
-        vorbisEnded = ogg_page_eos (&page) != 0;
+
+        // However many there are, empty pages cost the decoder nothing.
+        if (OggPageView::carriesNothing (page))
+        {
+            ++pagesLeftOut;
+            continue;
+        }
+
+        // More pages than the view holds: refused rather than cut short.
+        if (! pages.addPage (pageStart, page, pagesLeftOut))
+        {
+            survey.tooManyPages = true;
+            readable = false;
+            ended = true;
+            break;
+        }
+
         const auto audioPage = headers == 3;
+
+        // Counted as the decoder will read it: where empty pages were left out, no gap.
+        OggPageView::lowerSequence (page, pagesLeftOut);
 
         if (ogg_stream_pagein (&stream, &page) != 0)
             continue;
@@ -380,12 +430,18 @@ bool OggInputReader::surveyLinks (Survey& survey)
             survey.addPacket (block > 0 && previousBlock > 0 ? previousBlock / 4 + block / 4 : 0);
 
             if (block > 0)
+            {
+                linkHasAudio = true;
                 previousBlock = block;
+            }
         }
 
         if (! ended)
             survey.checkPage (page, audioPage);
     }
+
+    if (! ended)
+        dropLinkWithoutAudio();
 
     // The data ended inside a link's headers.
     if (! ended && ! linkCounted)
@@ -407,7 +463,8 @@ bool OggInputReader::openDecoder (bool seekByGranules)
     // Without a seek function libvorbisfile reads the stream in order, as it arrives.
     const ov_callbacks callbacks { readBytes, seekByGranules ? seekBytes : nullptr, nullptr, tellBytes };
 
-    // On failure libvorbisfile has freed what it built.
+    // The survey kept links without audio out of the view: opening by granules fails on them
+    // and leaks what it built for the links before.
     if (ov_open_callbacks (this, &file, nullptr, 0, callbacks) != 0)
         return false;
 

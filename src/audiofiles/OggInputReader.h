@@ -12,8 +12,9 @@
 // headers (codebooks bounded, see VorbisSetupLimits). The decoder reads only the kept pages (see
 // OggPageView): no other stream's page, no repeated or damaged one. The audio ends before the
 // first link that cannot be read, that differs from the first in channel count or rate, or that
-// passes the bound on links. Where every page's granule position agrees with what its link's
-// packets decode to up to it, reads seek by them; where one does not (damaged, missing or
+// passes the bound on links; a link without audio is passed over, and a stream of more pages
+// than the view holds is refused. Where every page's granule position agrees with what its
+// link's packets decode to up to it, reads seek by them; where one does not (damaged, missing or
 // renumbered pages, granules or end-of-stream flags that disagree), the length is counted once
 // by decoding, and reads decode in order from the start, as a player would.
 class OggInputReader : public juce::AudioFormatReader
@@ -29,6 +30,8 @@ public:
 
     // True when the stream is a seekable Ogg Vorbis stream with audio in its first link.
     bool isOpen() const noexcept { return open; }
+    // True when the stream was refused for holding more pages than are read.
+    bool hasTooManyPages() const noexcept { return tooManyPages; }
 
     // True when reads seek by granule position, false when they decode in order from the start.
     bool seeksByGranules() const noexcept { return seekable; }
@@ -65,7 +68,7 @@ private:
     // The pages the decoder sees, which its offsets count in.
     OggPageView pages;
     OggVorbis_File file {};
-    bool decoderOpen = false, open = false;
+    bool decoderOpen = false, open = false, tooManyPages = false;
     // Whether reads may seek by granule position; otherwise they decode in order.
     bool seekable = false;
     int firstChannels = 0;

@@ -8,13 +8,18 @@ namespace
 constexpr int pageHeaderBytes = 27;
 // A header with 255 segments, each of 255 bytes.
 constexpr int largestPageBytes = pageHeaderBytes + 255 + 255 * 255;
+constexpr int sequenceOffset = 18;
 constexpr int checksumOffset = 22;
+
+juce::uint32 littleEndian32 (const unsigned char* bytes) noexcept
+{
+    return static_cast<juce::uint32> (bytes[0]) | (static_cast<juce::uint32> (bytes[1]) << 8)
+         | (static_cast<juce::uint32> (bytes[2]) << 16) | (static_cast<juce::uint32> (bytes[3]) << 24);
+}
 
 juce::uint32 storedChecksum (const unsigned char* header) noexcept
 {
-    return static_cast<juce::uint32> (header[checksumOffset]) | (static_cast<juce::uint32> (header[checksumOffset + 1]) << 8)
-         | (static_cast<juce::uint32> (header[checksumOffset + 2]) << 16)
-         | (static_cast<juce::uint32> (header[checksumOffset + 3]) << 24);
+    return littleEndian32 (header + checksumOffset);
 }
 }
 
@@ -23,13 +28,19 @@ OggPageView::OggPageView()
 {
 }
 
-bool OggPageView::addPage (juce::int64 offset, const ogg_page& page)
+bool OggPageView::carriesNothing (const ogg_page& page) noexcept
+{
+    return page.header_len >= pageHeaderBytes && page.header[pageHeaderBytes - 1] == 0 && ogg_page_bos (&page) == 0
+        && ogg_page_eos (&page) == 0;
+}
+
+bool OggPageView::addPage (juce::int64 offset, const ogg_page& page, juce::uint32 pagesLeftOut)
 {
     if (pages.size() >= static_cast<size_t> (mostPages))
         return false;
 
     const auto numBytes = static_cast<int> (page.header_len + page.body_len);
-    pages.push_back ({ totalLength, offset, storedChecksum (page.header), numBytes });
+    pages.push_back ({ totalLength, offset, storedChecksum (page.header), pagesLeftOut, numBytes });
     totalLength += numBytes;
     readableEnd = totalLength;
     return true;
@@ -85,7 +96,25 @@ bool OggPageView::loadPage (juce::InputStream& input, size_t index)
     // libogg computes the checksum over the page with its field zeroed, and writes it there.
     ogg_page copy { bytes, headerBytes, bytes + headerBytes, bodyBytes };
     ogg_page_checksum_set (&copy);
-    return storedChecksum (bytes) == page.checksum;
+
+    if (storedChecksum (bytes) != page.checksum)
+        return false;
+
+    lowerSequence (copy, page.pagesLeftOut);
+    return true;
+}
+
+void OggPageView::lowerSequence (ogg_page& page, juce::uint32 pagesLeftOut) noexcept
+{
+    if (pagesLeftOut == 0 || page.header_len < pageHeaderBytes)
+        return;
+
+    const auto sequence = littleEndian32 (page.header + sequenceOffset) - pagesLeftOut;
+
+    for (int i = 0; i < 4; ++i)
+        page.header[sequenceOffset + i] = static_cast<unsigned char> ((sequence >> (8 * i)) & 0xff);
+
+    ogg_page_checksum_set (&page);
 }
 
 int OggPageView::read (juce::InputStream& input, void* destBuffer, int maxBytes)

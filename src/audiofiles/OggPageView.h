@@ -9,7 +9,9 @@
 // The pages of an Ogg file that were checked and kept, one logical stream at a time, seen as a
 // file of their own: the decoder reads only these bytes, never another stream's page, a
 // repeated page or bytes between pages. Each page is checked again as it is read, so that a
-// file changed while it is open ends the view there instead of reaching the decoder.
+// file changed while it is open ends the view there instead of reaching the decoder. Pages that
+// carry nothing may be left out: the pages after them are served with their sequence numbers
+// lowered to close the gap, so that libogg sees no lost data where there was none.
 class OggPageView
 {
 public:
@@ -19,9 +21,18 @@ public:
 
     OggPageView();
 
-    // Adds a page that lies at the offset of the input; false, adding nothing, once the view
-    // holds mostPages.
-    bool addPage (juce::int64 offset, const ogg_page& page);
+    // Adds a page that lies at the offset of the input, to be served with its sequence number
+    // lowered by the pages of its stream left out before it; false, adding nothing, once the
+    // view holds mostPages.
+    bool addPage (juce::int64 offset, const ogg_page& page, juce::uint32 pagesLeftOut = 0);
+
+    // True for a page that changes nothing in libogg's stream state but its sequence number:
+    // no segments, so no packet data and no granule that a packet could take, and no flag
+    // that begins or ends the stream.
+    static bool carriesNothing (const ogg_page& page) noexcept;
+    // Lowers the page's sequence number by the pages of its stream left out before it, and sets
+    // its checksum again: as the view serves it.
+    static void lowerSequence (ogg_page& page, juce::uint32 pagesLeftOut) noexcept;
 
     int getNumPages() const noexcept { return static_cast<int> (pages.size()); }
     // Drops the pages from the index on.
@@ -45,12 +56,14 @@ private:
         juce::int64 viewStart;
         juce::int64 fileOffset;
         juce::uint32 checksum;
+        juce::uint32 pagesLeftOut;
         int numBytes;
     };
 
     // The index of the page that holds the view's byte.
     size_t findPage (juce::int64 viewByte) const noexcept;
-    // Reads the page into the buffer and checks it against the index; false when it differs.
+    // Reads the page into the buffer and checks it against the index, then renumbers it; false
+    // when it differs.
     bool loadPage (juce::InputStream& input, size_t index);
 
     std::vector<Page> pages;

@@ -238,14 +238,16 @@ TEST (FileCorpus, EverySeedOpensAsItsFormatWithItsSound)
 }
 
 // The multiplexed Ogg seeds, with their repeated and damaged pages, open as the first Vorbis
-// stream they carry, so that the fuzzer starts near the files that once broke the decoder.
+// stream they carry, and the chained ones and those with empty pages open too, so that the fuzzer
+// starts near the files that once broke the decoder.
 TEST (FileCorpus, MultiplexedOggSeedsOpenAsTheirFirstVorbisStream)
 {
     juce::AudioFormatManager formats;
     registerInputFormats (formats);
 
     for (const auto* name : { "ogg-mux-two-vorbis.ogg", "ogg-mux-vorbis-flac.ogg", "ogg-mux-skeleton-two-vorbis.ogg",
-                              "ogg-mux-damaged-seek.ogg", "ogg-mux-damaged-read.ogg" })
+                              "ogg-mux-damaged-seek.ogg", "ogg-mux-damaged-read.ogg", "ogg-chain-empty-link.ogg",
+                              "ogg-empty-pages.ogg" })
     {
         SCOPED_TRACE (name);
         const auto file = getCorpus().getChildFile (name);

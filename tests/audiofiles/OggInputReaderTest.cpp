@@ -1,3 +1,4 @@
+#include "CountingStream.h"
 #include "RawReads.h"
 
 #include "audiofiles/InputFileReaders.h"
@@ -14,11 +15,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <numeric>
 
 namespace
 {
@@ -990,4 +991,227 @@ TEST (OggInputReader, TrimmedStartsAndEndsReadAtEveryPositionAsReadThrough)
         SCOPED_TRACE (c.what);
         expectReadsAsDecodedInOrder (c.bytes, ogg_streams::decodeInOrder (c.bytes));
     }
+}
+
+
+namespace
+{
+// The header pages of a stream of the encoder's (the identification header alone, then the
+// other two): a link of its own without audio.
+juce::MemoryBlock headersOf (const juce::MemoryBlock& ogg)
+{
+    return juce::MemoryBlock (ogg.getData(), ogg_streams::pageOffsets (ogg)[2]);
+}
+
+// A page of the stream's that ends it: the header of its first audio page with no segments,
+// or one segment of a packet of no bytes.
+juce::MemoryBlock lastPageOf (const juce::MemoryBlock& ogg, bool emptyPacket)
+{
+    juce::MemoryBlock page (static_cast<const char*> (ogg.getData()) + ogg_streams::audioPages (ogg)[0], 28);
+    page[5] = 4;
+    page[26] = emptyPacket ? 1 : 0;
+    page[27] = 0;
+    page.setSize (emptyPacket ? 28 : 27);
+    ogg_streams::sealPage (page, 0);
+    return page;
+}
+
+// Bytes read from the file by reads at positions after opening it.
+juce::int64 bytesReadAt (const juce::MemoryBlock& ogg, const std::vector<Read>& reads)
+{
+    auto* stream = new testing_support::CountingStream (ogg, static_cast<juce::int64> (ogg.getSize()));
+    OggInputReader reader (stream);
+
+    if (! reader.isOpen())
+        throw std::runtime_error ("the reader did not open the file");
+
+    stream->bytesRead = 0;
+
+    for (const auto& read : reads)
+        readRaw (reader, read.start, read.count);
+
+    return stream->bytesRead;
+}
+}
+
+TEST (OggInputReader, ALinkWithoutAudioIsPassedOverAndTheChainReadsAsTheDecoderDecodesIt)
+{
+    // Under LeakSanitizer, opening these by granules leaked what libvorbisfile built for the
+    // links before the one without audio.
+    const auto first = encodeVorbis (2, 44100, 71, 0.6);
+    const auto middle = encodeVorbis (2, 44100, 72, 0.5);
+    const auto last = encodeVorbis (2, 44100, 73, 0.7);
+    const auto chainOf = [] (std::initializer_list<juce::MemoryBlock> links)
+    {
+        juce::MemoryBlock chain;
+        for (const auto& link : links)
+            chain.append (link.getData(), link.getSize());
+        return chain;
+    };
+
+    juce::MemoryBlock fixture;
+    ASSERT_TRUE (juce::File (ZAZIROVIR_AUDIO_FIXTURES).getChildFile ("ogg-chain-middle-link-headers-only.ogg").loadFileAsData (fixture));
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        // The chain without the link, where reads at positions cost what they cost there.
+        juce::MemoryBlock withoutIt {};
+    };
+
+    const auto noGranule = [] (juce::MemoryBlock page)
+    {
+        ogg_streams::setGranule (page, 0, -1);
+        return page;
+    };
+
+    const auto firstAndLast = chainOf ({ first, last });
+    const Case cases[] = {
+        { "the middle link of three with headers alone, as found", fixture },
+        { "headers alone between two links", chainOf ({ first, headersOf (middle), last }), firstAndLast },
+        { "headers and an empty page that ends the stream", chainOf ({ first, headersOf (middle), lastPageOf (middle, false), last }),
+          firstAndLast },
+        { "headers and a packet of no bytes", chainOf ({ first, headersOf (middle), lastPageOf (middle, true), last }), firstAndLast },
+        { "headers and a packet of no bytes on a page without granule",
+          chainOf ({ first, headersOf (middle), noGranule (lastPageOf (middle, true)), last }), firstAndLast },
+        { "a first link of headers alone", chainOf ({ headersOf (middle), first, last }), firstAndLast },
+        { "a last link of headers alone", chainOf ({ first, last, headersOf (middle) }), firstAndLast },
+        { "a middle link whose audio pages carry no granule",
+          chainOf ({ first, withGranules (middle, [] (size_t, size_t, juce::int64) { return juce::int64 { -1 }; }), last }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto expected = ogg_streams::decodeInOrder (c.bytes);
+        ASSERT_GT (expected[0].size(), 20000u);
+        expectReadsAsDecodedInOrder (c.bytes, expected);
+
+        // Read by granules as the chain without the link, not decoded from the start.
+        if (c.withoutIt.getSize() > 0)
+        {
+            const auto length = static_cast<juce::int64> (expected[0].size());
+            const std::vector<Read> reads { { length - 2000, 100 }, { length / 2, 100 }, { length - 9000, 100 } };
+            EXPECT_LE (bytesReadAt (c.bytes, reads), bytesReadAt (c.withoutIt, reads));
+        }
+    }
+}
+
+TEST (OggInputReader, PagesAfterAPageFlaggedAsTheStreamsLastAreReadAsDecodersReadThem)
+{
+    const auto intact = encodeVorbis (2, 44100, 81, 2.0);
+    const auto audio = ogg_streams::audioPages (intact);
+    const auto intactLength = ogg_streams::decodeInOrder (intact)[0].size();
+    ASSERT_GT (audio.size(), 8u);
+
+    const auto flaggedOn = [] (juce::MemoryBlock ogg, std::vector<size_t> pages)
+    {
+        for (const auto page : pages)
+            ogg_streams::setEndsStream (ogg, page, true);
+        return ogg;
+    };
+
+    const auto middleFlagged = flaggedOn (intact, { audio[audio.size() / 2] });
+    const auto theora = ogg_streams::otherCodecStream (juce::MemoryBlock ("\x80theora\x03\x02\x01", 10), 77, 12, 900);
+    const auto next = encodeVorbis (2, 44100, 82, 0.5);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        // The samples as the stream without the flags decodes: the flag changes nothing.
+        size_t length;
+    };
+
+    const Case cases[] = {
+        { "in the middle", middleFlagged, intactLength },
+        { "on the third page, the first of audio", flaggedOn (intact, { audio[0] }), intactLength },
+        { "on every audio page", flaggedOn (intact, audio), intactLength },
+        { "in the middle, behind a video stream", ogg_streams::multiplexed ({ theora, middleFlagged }), intactLength },
+        { "in the middle of a first link: the next link follows",
+          joined (middleFlagged, next), intactLength + ogg_streams::decodeInOrder (next)[0].size() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto expected = ogg_streams::decodeInOrder (c.bytes);
+        ASSERT_EQ (expected[0].size(), c.length);
+        expectReadsAsDecodedInOrder (c.bytes, expected);
+    }
+}
+
+TEST (OggInputReader, EmptyPagesReadAsTheStreamWithoutThemAndCostReadsNothing)
+{
+    const auto intact = encodeVorbis (2, 44100, 91, 2.0);
+    const auto audio = ogg_streams::audioPages (intact);
+    const auto second = encodeVorbis (2, 44100, 92, 0.6);
+    ASSERT_GT (audio.size(), 8u);
+
+    std::vector<std::pair<int, int>> everywhere;
+    for (int page = -1; page < static_cast<int> (audio.size()); ++page)
+        everywhere.push_back ({ page, 200 });
+
+    // A page lost after empty pages: the hole stays where it was.
+    const auto withRun = ogg_streams::withPagesInserted (intact, { { 3, 100 } });
+    const auto lost = ogg_streams::withoutPage (withRun, ogg_streams::audioPages (withRun)[6 + 100]);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        // The same stream without the empty pages.
+        juce::MemoryBlock reference;
+    };
+
+    const Case cases[] = {
+        { "200 after the headers and after every audio page", ogg_streams::withPagesInserted (intact, everywhere), intact },
+        { "5,000 after the first audio page", ogg_streams::withPagesInserted (intact, { { 0, 5000 } }), intact },
+        { "2,000 without granules after each of three audio pages",
+          ogg_streams::withPagesInserted (intact, { { 1, 2000 }, { 4, 2000 }, { 7, 2000 } },
+                                          ogg_streams::Inserted::emptyPagesWithoutGranule),
+          intact },
+        { "100, then a page lost", lost, ogg_streams::withoutPage (intact, audio[6]) },
+        { "in a second link", joined (intact, ogg_streams::withPagesInserted (second, { { -1, 100 }, { 1, 300 } })),
+          joined (intact, second) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto expected = ogg_streams::decodeInOrder (c.reference);
+        ASSERT_GT (expected[0].size(), 20000u);
+        expectReadsAsDecodedInOrder (c.bytes, expected);
+
+        // Reads at positions read the pages the stream without them reads, no more.
+        const auto length = static_cast<juce::int64> (expected[0].size());
+        const std::vector<Read> reads { { length / 2, 100 }, { length - 3000, 100 }, { 5000, 100 }, { length / 3, 100 } };
+        EXPECT_LE (bytesReadAt (c.bytes, reads), bytesReadAt (c.reference, reads));
+
+        // Left out, the empty pages leave no gap: the file seeks by its granules where the stream
+        // without them does.
+        OggInputReader withEmptyPages (new juce::MemoryInputStream (c.bytes, false));
+        OggInputReader without (new juce::MemoryInputStream (c.reference, false));
+        EXPECT_EQ (withEmptyPages.seeksByGranules(), without.seeksByGranules());
+    }
+}
+
+TEST (OggInputReader, MoreEmptyPagesThanTheViewHoldsStillReadEveryFrameAndMoreRealPagesAreRefused)
+{
+    const auto intact = encodeVorbis (1, 44100, 95, 1.0);
+    const auto expected = ogg_streams::decodeInOrder (intact);
+    const auto beyondTheBound = OggPageView::mostPages + 100;
+
+    // About 28 MB of pages that carry nothing, between the first audio page and the rest.
+    expectReadsAsDecodedInOrder (
+        ogg_streams::withPagesInserted (intact, { { 0, beyondTheBound } }, ogg_streams::Inserted::emptyPagesWithoutGranule), expected);
+
+    // As many pages that each end a packet of no bytes: the decoder would need them all.
+    juce::AudioFormatManager formats;
+    registerInputFormats (formats);
+    const auto manyPackets = ogg_streams::withPagesInserted (intact, { { 0, beyondTheBound } }, ogg_streams::Inserted::emptyPackets);
+    const auto opened = openInputStream (formats, std::make_unique<juce::MemoryInputStream> (manyPackets, false));
+    EXPECT_EQ (opened.reader, nullptr);
+    EXPECT_EQ (opened.refusal, "the file has too many pages");
 }

@@ -1304,6 +1304,33 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
                                                        { 1, 4, 5, 10 }),
                        {}, vorbisLength });
 
+    // A chain whose middle link has its headers and no audio page: opening it by granules
+    // leaked what libvorbisfile built.
+    {
+        juce::MemoryBlock chain;
+
+        if (! juce::File (ZAZIROVIR_AUDIO_FIXTURES).getChildFile ("ogg-chain-middle-link-headers-only.ogg").loadFileAsData (chain))
+            throw std::runtime_error ("missing fixture");
+
+        const auto chainLength = static_cast<juce::int64> (ogg_streams::decodeInOrder (chain)[0].size());
+        files.push_back ({ "Ogg, a chain whose middle link has no audio", "crafted.ogg", std::move (chain), {}, chainLength });
+    }
+
+    // Pages of the stream after a page flagged as its last, read on as decoders read them.
+    const auto noiseAudioPagesAlone = ogg_streams::audioPages (otherVorbis);
+    const auto otherVorbisLength = static_cast<juce::int64> (ogg_streams::decodeInOrder (otherVorbis)[0].size());
+    for (const auto& [where, page] : { std::make_pair ("in the middle", noiseAudioPagesAlone[noiseAudioPagesAlone.size() / 2]),
+                                       std::make_pair ("on its third page", noiseAudioPagesAlone[0]) })
+    {
+        auto flagged = otherVorbis;
+        ogg_streams::setEndsStream (flagged, page, true);
+        files.push_back ({ juce::String ("Ogg, end-of-stream flag ") + where, "crafted.ogg", flagged, {}, otherVorbisLength });
+    }
+
+    files.push_back ({ "Ogg, thousands of empty pages", "crafted.ogg",
+                       ogg_streams::withPagesInserted (otherVorbis, { { -1, 300 }, { 0, 1000 }, { 2, 1000 } }), {},
+                       otherVorbisLength });
+
     addFilesOfOtherKinds (files);
     return files;
 }

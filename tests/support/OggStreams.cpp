@@ -504,6 +504,96 @@ juce::MemoryBlock withDamagedCopiesBefore (const juce::MemoryBlock& ogg, const s
     return out;
 }
 
+juce::MemoryBlock withPagesInserted (const juce::MemoryBlock& ogg, const std::vector<std::pair<int, int>>& countAfterPage,
+                                     Inserted kind)
+{
+    const auto emptyPackets = kind == Inserted::emptyPackets;
+    const auto pages = pageOffsets (ogg);
+    const auto audio = audioPages (ogg);
+
+    if (audio.empty())
+        throw std::runtime_error ("the stream has no audio pages");
+
+    const auto serial = serialOf (ogg, audio[0]);
+    const auto* bytes = bytesOf (ogg);
+    juce::MemoryBlock out;
+    juce::MemoryOutputStream stream (out, false);
+    juce::uint32 inserted = 0;
+    int vorbisPages = 0;
+
+    for (size_t i = 0; i + 1 < pages.size(); ++i)
+    {
+        juce::MemoryBlock page (bytes + pages[i], pages[i + 1] - pages[i]);
+
+        if (serialOf (ogg, pages[i]) != serial)
+        {
+            stream.write (page.getData(), page.getSize());
+            continue;
+        }
+
+        // Renumbered after the pages put in before it.
+        auto* header = static_cast<juce::uint8*> (page.getData());
+        juce::uint32 sequence = 0;
+        for (int b = 3; b >= 0; --b)
+            sequence = (sequence << 8) | header[18 + b];
+        sequence += inserted;
+        for (int b = 0; b < 4; ++b)
+            header[18 + b] = static_cast<juce::uint8> ((sequence >> (8 * b)) & 0xff);
+        sealPage (page, 0);
+        stream.write (page.getData(), page.getSize());
+
+        // The setup header's page is the second; audio pages count from 0 after it.
+        const auto index = vorbisPages++ - 2;
+        const auto lastLacing = header[27 + header[26] - 1];
+
+        for (const auto& [after, count] : countAfterPage)
+        {
+            if (after != index)
+                continue;
+
+            for (int k = 0; k < count; ++k)
+            {
+                juce::uint8 added[28] = { 'O', 'g', 'g', 'S', 0 };
+                // Continued where the page before ends inside a packet.
+                added[5] = lastLacing == 255 && ! emptyPackets ? 1 : 0;
+                if (kind == Inserted::emptyPagesWithoutGranule)
+                    std::memset (added + 6, 0xff, 8);
+                else
+                    std::memcpy (added + 6, header + 6, 8);
+                std::memcpy (added + 14, header + 14, 4);
+                const auto number = sequence + static_cast<juce::uint32> (k) + 1;
+                for (int b = 0; b < 4; ++b)
+                    added[18 + b] = static_cast<juce::uint8> ((number >> (8 * b)) & 0xff);
+                added[26] = emptyPackets ? 1 : 0;
+
+                const auto size = emptyPackets ? size_t { 28 } : size_t { 27 };
+
+                ogg_page addedPage { added, static_cast<long> (size), added + size, 0 };
+                ogg_page_checksum_set (&addedPage);
+                stream.write (added, size);
+            }
+
+            inserted += static_cast<juce::uint32> (count);
+        }
+    }
+
+    stream.flush();
+    return out;
+}
+
+juce::MemoryBlock withoutPage (const juce::MemoryBlock& ogg, size_t pageOffset)
+{
+    const auto pages = pageOffsets (ogg);
+    const auto at = std::find (pages.begin(), pages.end(), pageOffset);
+
+    if (at == pages.end() || at + 1 == pages.end())
+        throw std::runtime_error ("no page at the offset");
+
+    juce::MemoryBlock out (ogg.getData(), pageOffset);
+    out.append (bytesOf (ogg) + *(at + 1), ogg.getSize() - *(at + 1));
+    return out;
+}
+
 std::vector<std::vector<float>> decodeInOrder (const juce::MemoryBlock& ogg)
 {
     juce::MemoryInputStream in (ogg, false);

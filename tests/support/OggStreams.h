@@ -73,6 +73,19 @@ juce::MemoryBlock withPagesRepeated (const juce::MemoryBlock& ogg, const std::ve
 // its checksum left as it was.
 juce::MemoryBlock withDamagedCopiesBefore (const juce::MemoryBlock& ogg, const std::vector<size_t>& pageIndices);
 
+// What withPagesInserted puts in: pages that carry nothing (no segments) with the granule of
+// the page before or with none (-1), or pages that each hold one packet of no bytes.
+enum class Inserted { emptyPages, emptyPagesWithoutGranule, emptyPackets };
+
+// The file with pages of the Vorbis stream put in after each given audio page (by index, -1 for
+// after the setup header's page), the given number of each. The stream's later pages are
+// renumbered after them, so that no page is missing.
+juce::MemoryBlock withPagesInserted (const juce::MemoryBlock& ogg, const std::vector<std::pair<int, int>>& countAfterPage,
+                                     Inserted inserted = Inserted::emptyPages);
+
+// The file without its page at the offset.
+juce::MemoryBlock withoutPage (const juce::MemoryBlock& ogg, size_t pageOffset);
+
 // The samples libvorbisfile decodes from the first byte, reading forwards only, until the
 // data ends or a link changes the first link's channel count or rate. Holes are passed over.
 std::vector<std::vector<float>> decodeInOrder (const juce::MemoryBlock& ogg);
