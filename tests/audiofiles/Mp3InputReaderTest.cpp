@@ -710,6 +710,9 @@ TEST (Mp3InputReader, DamageBetweenFramesIsSteppedOverAsLibmpg123StepsOverIt)
         EXPECT_EQ (sequential->numChannels, static_cast<unsigned int> (expected.getNumChannels()));
         EXPECT_EQ (sequential->lengthInSamples, length);
 
+        if (sequential->lengthInSamples != length)
+            continue;
+
         // The samples libmpg123 gives, up to the rounding of a decoder opened afresh at each
         // stretch, and sound to the end.
         const auto throughRead = readSequentially (*sequential);
