@@ -5,6 +5,7 @@
 #include "audiofiles/Mp3InputFormat.h"
 #include "audiofiles/Mp3InputReader.h"
 #include "support/AudioFixtures.h"
+#include "support/CraftedAudioFiles.h"
 #include "support/TimeLimit.h"
 
 #include <gtest/gtest.h>
@@ -689,6 +690,10 @@ TEST (Mp3InputReader, DamageBetweenFramesIsSteppedOverAsLibmpg123StepsOverIt)
           joined ({ slice (whole, 0, frame64), zeroTag, slice (whole, frame64, whole.getSize()) }), 0 },
         { "cut inside frame 150, then the whole stream again", joined ({ slice (whole, 0, frames[150] + 200), whole }), 0 },
         { "MPEG-2 Layer III, then Layer II, at 22.05 kHz mono", loadFixture ("mp3-mpeg2-l3-22k-then-l2-22k.mp3"), 190080 },
+        { "Layer III, then Layer I, at 44.1 kHz mono", joined ({ loadFixture ("cbr-mono-44100.mp3"), testing_support::makeMp3 (200) }),
+          0 },
+        { "Layer I, then Layer III, at 44.1 kHz mono", joined ({ testing_support::makeMp3 (200), loadFixture ("cbr-mono-44100.mp3") }),
+          0 },
     };
 
     for (const auto& c : cases)
