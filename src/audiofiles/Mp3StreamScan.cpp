@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace
 {
@@ -60,14 +61,23 @@ juce::int64 landingBefore (RecentFrames& recent, juce::int64 stretchStart, juce:
     return frame;
 }
 
+// Eight bytes at a time: every read decodes from a landing after hashing the bytes it needs.
 juce::uint64 hashOf (const juce::uint8* bytes, size_t count) noexcept
 {
-    juce::uint64 hash = 14695981039346656037ull ^ count;
+    juce::uint64 hash = 0x9e3779b97f4a7c15ull ^ count;
+    size_t i = 0;
 
-    for (size_t i = 0; i < count; ++i)
+    for (; i + 8 <= count; i += 8)
+    {
+        juce::uint64 word = 0;
+        std::memcpy (&word, bytes + i, 8);
+        hash = ((hash ^ word) << 27 | (hash ^ word) >> 37) * 0xff51afd7ed558ccdull;
+    }
+
+    for (; i < count; ++i)
         hash = (hash ^ bytes[i]) * 1099511628211ull;
 
-    return hash;
+    return hash ^ hash >> 33;
 }
 }
 
