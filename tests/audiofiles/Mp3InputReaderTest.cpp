@@ -667,6 +667,11 @@ TEST (Mp3InputReader, DamageBetweenFramesIsSteppedOverAsLibmpg123StepsOverIt)
     juce::MemoryBlock zeroTag ("ID3\x04\x00\x00\x00\x00\x4f\x76", 10); // 10,230 bytes of zeros follow
     zeroTag.setSize (10240, true);
 
+    // Some 60 frames of Layer III, at the rate and channel count of the Layer I frames built here.
+    const auto monoLayerThree = loadFixture ("cbr-mono-44100.mp3");
+    const auto layerThree = joined ({ monoLayerThree, monoLayerThree, monoLayerThree, monoLayerThree, monoLayerThree,
+                                      monoLayerThree, monoLayerThree, monoLayerThree });
+
     struct Case
     {
         const char* what;
@@ -692,7 +697,7 @@ TEST (Mp3InputReader, DamageBetweenFramesIsSteppedOverAsLibmpg123StepsOverIt)
         { "MPEG-2 Layer III, then Layer II, at 22.05 kHz mono", loadFixture ("mp3-mpeg2-l3-22k-then-l2-22k.mp3"), 190080 },
         { "Layer III, then Layer I, at 44.1 kHz mono", joined ({ loadFixture ("cbr-mono-44100.mp3"), testing_support::makeMp3 (200) }),
           0 },
-        { "Layer I, then Layer III, at 44.1 kHz mono", joined ({ testing_support::makeMp3 (200), loadFixture ("cbr-mono-44100.mp3") }),
+        { "Layer I, then Layer III, at 44.1 kHz mono", joined ({ testing_support::makeMp3 (100), layerThree, layerThree, layerThree }),
           0 },
     };
 
