@@ -31,6 +31,8 @@ struct Frame
     Mp3StreamScan::Landing landing;
     juce::int64 sample = 0;
     int samples = 0;
+    // Of another rate or channel count than the stream's, found in damaged bytes.
+    bool foreign = false;
 };
 
 using RecentFrames = std::array<Frame, static_cast<size_t> (recentFramesKept)>;
@@ -48,14 +50,15 @@ Mp3StreamScan::Landing currentFrame (mpg123_handle& decoder, juce::int64 frame)
 }
 
 // The latest frame far enough before the stretch that starts at the frame, among those still
-// kept when the newest is.
+// kept when the newest is. A frame found in damaged bytes is no landing: decoding starts at one
+// of the stream's own.
 juce::int64 landingBefore (RecentFrames& recent, juce::int64 stretchStart, juce::int64 newest)
 {
     const auto end = at (recent, stretchStart - 1).landing.offset;
     const auto oldest = juce::jmax (juce::int64 { 0 }, newest - recentFramesKept + 1);
     auto frame = juce::jmax (oldest, stretchStart - fewestWarmUpFrames);
 
-    while (frame > oldest && end - at (recent, frame).landing.offset < warmUpBytes)
+    while (frame > oldest && (end - at (recent, frame).landing.offset < warmUpBytes || at (recent, frame).foreign))
         --frame;
 
     return frame;
@@ -148,7 +151,7 @@ std::shared_ptr<const Mp3StreamScan> Mp3StreamScan::scan (mpg123_handle& decoder
         }
 
         const auto& previous = at (recent, frame - 1);
-        at (recent, frame) = { currentFrame (decoder, frame), previous.sample + previous.samples, mpg123_spf (&decoder) };
+        at (recent, frame) = { currentFrame (decoder, frame), previous.sample + previous.samples, mpg123_spf (&decoder), foreign };
 
         if (at (recent, frame).samples <= 0)
             break;
