@@ -11,8 +11,9 @@
 
 // Reads an MPEG audio stream through libmpg123, fed from the input stream. The length is
 // counted by scanning every frame once on opening and is bounded by what the bytes can hold;
-// it ends where the stream changes its channel count or rate, and the audio ends, as
-// silence, where the data runs out or fails to decode.
+// damaged frames and junk between frames are stepped over as libmpg123 steps over them, and
+// it ends where the stream changes its channel count or rate for good. The audio ends, as
+// silence, where the data runs out, or where the bytes are no longer those scanned.
 class Mp3InputReader : public juce::AudioFormatReader
 {
 public:
@@ -37,10 +38,14 @@ public:
 
 private:
     bool openStream (std::shared_ptr<const Mp3StreamScan> earlierScan);
+    bool setOutputFormats (int channels) noexcept;
     bool sameFormat() const noexcept;
-    juce::int64 samplesPerStretch() const noexcept;
-    // Opens the decoder afresh at the stretch's landing; false when it cannot.
-    bool landBefore (juce::int64 stretch);
+    // Opens the decoder afresh at the stretch's landing; false when it cannot, or when the
+    // bytes there are no longer those scanned, and the audio ends at the stretch.
+    bool landBefore (size_t stretch);
+    bool landAt (size_t stretch);
+    // The end of the stretch's samples, and of the audio.
+    juce::int64 stretchEnd (size_t stretch) const noexcept;
     // Moves the decoder to the position unless it is there already; false when it cannot.
     bool moveDecoderTo (juce::int64 position);
 
@@ -55,7 +60,16 @@ private:
     // The position of the next sample the decoder gives, and the stretch it decodes; -1 when
     // unknown.
     juce::int64 decoderPosition = -1;
-    juce::int64 decoderStretch = -1;
+    size_t decoderStretch = 0;
+    // The bytes the decoder may read once opened at a landing, checked against the scan: from
+    // the stream's start up to headEnd, and from the landing up to bytesEnd. Unbounded while
+    // the stream is opened and scanned.
+    bool bounded = false;
+    juce::int64 headEnd = 0;
+    juce::int64 landingOffset = 0;
+    juce::int64 bytesEnd = 0;
+    // A block of bytes being checked, allocated on opening.
+    std::vector<juce::uint8> checked;
     // Where the decoded audio was found to end; nothing from here on is audio.
     juce::int64 audioEnd = 0;
     // Interleaved samples as the decoder gives them, allocated on opening.

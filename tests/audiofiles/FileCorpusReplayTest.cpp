@@ -204,7 +204,8 @@ TEST (FileCorpus, EverySeedOpensAsItsFormatWithItsSound)
         { "aifc-sowt-stereo.aiff", "AIFF file", 2 }, { "flac-16-stereo.flac", "FLAC file", 2 },
         { "ogg-mono.ogg", "Ogg-Vorbis file", 1 },  { "mp3-vbr-id3-mono.mp3", "MP3 file", 1 },
         { "mp3-cbr-stereo.mp3", "MP3 file", 2 },   { "mp3-zeros-mono.mp3", "MP3 file", 1 },
-        { "mp3-rate-change-mono.mp3", "MP3 file", 1 },
+        { "mp3-rate-change-mono.mp3", "MP3 file", 1 }, { "mp3-bad-frame-stereo.mp3", "MP3 file", 2 },
+        { "mp3-layer-change-mono.mp3", "MP3 file", 1 },
     };
 
     juce::AudioFormatManager formats;
@@ -303,7 +304,9 @@ TEST (FileFuzzChecks, CatchReadersThatBreakTheirClaims)
 }
 
 // Writes the seed files but the MP3 ones, which no writer here makes (they were encoded from
-// wav-16-mono.wav and a stereo twin by an MP3 encoder). Run by hand:
+// wav-16-mono.wav and a stereo twin by an MP3 encoder; the one with a bad frame and the one
+// changing layer are cut from the fixtures mp3-bitrate15-frame-60.mp3 and
+// mp3-mpeg2-l3-22k-then-l2-22k.mp3). Run by hand:
 //   audiofiles_tests --gtest_also_run_disabled_tests --gtest_filter='FileCorpus.DISABLED_WriteSeedFiles'
 TEST (FileCorpus, DISABLED_WriteSeedFiles)
 {

@@ -5,14 +5,19 @@
 #include "audiofiles/Mp3InputFormat.h"
 #include "audiofiles/Mp3InputReader.h"
 #include "support/AudioFixtures.h"
+#include "support/CraftedAudioFiles.h"
 #include "support/TimeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // The fixtures beside this file were written by lame (see make-fixtures.sh there).
 namespace
@@ -560,4 +565,286 @@ TEST (Mp3InputReader, FurtherReadersOfAnOpenFileDoNotScanItAgain)
     const auto again = opened.openAnotherReader (formats);
     ASSERT_NE (again, nullptr);
     EXPECT_EQ (compareRandomReads (*again, throughRead, 50).reads, 0);
+}
+
+namespace
+{
+// What libmpg123 gives reading the whole stream through in one go, as the mpg123 program reads
+// it (not gapless, stepping over what it cannot decode), in the first frame's channel count.
+juce::AudioBuffer<float> decodeThroughWithLibmpg123 (const juce::MemoryBlock& bytes)
+{
+    mpg123_init();
+    auto* handle = mpg123_new (nullptr, nullptr);
+    mpg123_param (handle, MPG123_FLAGS, MPG123_QUIET | MPG123_FORCE_FLOAT | MPG123_SKIP_ID3V2, 0.0);
+    mpg123_param (handle, MPG123_RESYNC_LIMIT, 4096, 0.0);
+    mpg123_open_feed (handle);
+    mpg123_feed (handle, static_cast<const unsigned char*> (bytes.getData()), bytes.getSize());
+
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    mpg123_getformat (handle, &rate, &channels, &encoding);
+    mpg123_format_none (handle);
+    const long* rates = nullptr;
+    size_t numRates = 0;
+    mpg123_rates (&rates, &numRates);
+
+    for (size_t i = 0; i < numRates; ++i)
+        mpg123_format (handle, rates[i], channels, MPG123_ENC_FLOAT_32);
+
+    std::vector<float> interleaved;
+    std::vector<float> block (4608);
+
+    for (;;)
+    {
+        size_t done = 0;
+        const auto status = mpg123_read (handle, block.data(), block.size() * sizeof (float), &done);
+        interleaved.insert (interleaved.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t> (done / sizeof (float)));
+
+        if (status != MPG123_OK && status != MPG123_NEW_FORMAT)
+            break;
+    }
+
+    mpg123_delete (handle);
+    const auto length = static_cast<int> (interleaved.size() / static_cast<size_t> (juce::jmax (1, channels)));
+    juce::AudioBuffer<float> samples (juce::jmax (1, channels), length);
+
+    for (int c = 0; c < samples.getNumChannels(); ++c)
+        for (int i = 0; i < length; ++i)
+            samples.setSample (c, i, interleaved[static_cast<size_t> (i * channels + c)]);
+
+    return samples;
+}
+
+// The byte offsets of the frames of a constant bit rate MPEG-1 Layer III stream.
+std::vector<size_t> cbrFrameOffsets (const juce::MemoryBlock& bytes)
+{
+    static const int bitRates[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
+    static const int rates[] = { 44100, 48000, 32000 };
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    std::vector<size_t> offsets;
+
+    for (size_t at = 0; at + 4 <= bytes.getSize() && data[at] == 0xff;)
+    {
+        offsets.push_back (at);
+        at += static_cast<size_t> (144000 * bitRates[data[at + 2] >> 4] / rates[(data[at + 2] >> 2) & 3] + ((data[at + 2] >> 1) & 1));
+    }
+
+    return offsets;
+}
+
+juce::MemoryBlock slice (const juce::MemoryBlock& bytes, size_t start, size_t end)
+{
+    return juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + start, end - start);
+}
+}
+
+// Past a frame libmpg123 cannot decode, junk, a false sync or a tag between frames, the audio
+// goes on as libmpg123 reads it through, in the length and in reads anywhere; a change of layer
+// at the same rate and channel count reads on too.
+TEST (Mp3InputReader, DamageBetweenFramesIsSteppedOverAsLibmpg123StepsOverIt)
+{
+    // 300 frames of 128 kbit/s stereo at 44.1 kHz, the header of frame 60 given bit rate index
+    // 15; the same with that header mended.
+    const auto damaged = loadFixture ("mp3-bitrate15-frame-60.mp3");
+    auto whole = damaged;
+    whole[25079] = static_cast<char> (0x92);
+    const auto frames = cbrFrameOffsets (whole);
+    ASSERT_EQ (frames.size(), 300u);
+    ASSERT_EQ (static_cast<juce::uint8> (damaged[frames[60] + 2]) >> 4, 15);
+
+    const auto frame64 = frames[64];
+    auto laterHeader = whole;
+    laterHeader[frames[150] + 2] = static_cast<char> (0xf2);
+
+    juce::MemoryBlock junk (300);
+    juce::Random random (11);
+
+    for (size_t i = 0; i < junk.getSize(); ++i)
+        junk[i] = static_cast<char> (random.nextInt (256));
+
+    const juce::uint8 sameLayoutSync[] = { 0xff, 0xfb, 0x90, 0x00 };
+    const juce::uint8 layerTwoSync[] = { 0xff, 0xfc, 0xab, 0x34 }; // Layer II, 32 kHz
+    juce::MemoryBlock zeroTag ("ID3\x04\x00\x00\x00\x00\x4f\x76", 10); // 10,230 bytes of zeros follow
+    zeroTag.setSize (10240, true);
+
+    // Some 60 frames of Layer III, at the rate and channel count of the Layer I frames built here.
+    const auto monoLayerThree = loadFixture ("cbr-mono-44100.mp3");
+    const auto layerThree = joined ({ monoLayerThree, monoLayerThree, monoLayerThree, monoLayerThree, monoLayerThree,
+                                      monoLayerThree, monoLayerThree, monoLayerThree });
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        // What the mpg123 program reads of it; 0 when not stated.
+        int mpg123Reads;
+    };
+
+    const Case cases[] = {
+        { "frame 60's header with bit rate index 15", damaged, 344448 },
+        { "frame 150's header with bit rate index 15", laterHeader, 0 },
+        { "a false sync of the stream's own layout at frame 64",
+          joined ({ slice (whole, 0, frame64), juce::MemoryBlock (sameLayoutSync, 4), juce::MemoryBlock (50, true),
+                    slice (whole, frame64, whole.getSize()) }),
+          0 },
+        { "a false Layer II sync at 32 kHz at frame 64",
+          joined ({ slice (whole, 0, frame64), juce::MemoryBlock (layerTwoSync, 4), junk, slice (whole, frame64, whole.getSize()) }),
+          0 },
+        { "300 bytes of junk at frame 64", joined ({ slice (whole, 0, frame64), junk, slice (whole, frame64, whole.getSize()) }), 0 },
+        { "a 10 KB ID3v2.4 tag of zeros at frame 64",
+          joined ({ slice (whole, 0, frame64), zeroTag, slice (whole, frame64, whole.getSize()) }), 0 },
+        { "cut inside frame 150, then the whole stream again", joined ({ slice (whole, 0, frames[150] + 200), whole }), 0 },
+        { "MPEG-2 Layer III, then Layer II, at 22.05 kHz mono", loadFixture ("mp3-mpeg2-l3-22k-then-l2-22k.mp3"), 190080 },
+        { "Layer III, then Layer I, at 44.1 kHz mono", joined ({ loadFixture ("cbr-mono-44100.mp3"), testing_support::makeMp3 (200) }),
+          0 },
+        { "Layer I, then Layer III, at 44.1 kHz mono", joined ({ testing_support::makeMp3 (100), layerThree, layerThree, layerThree }),
+          0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto expected = decodeThroughWithLibmpg123 (c.bytes);
+        const auto length = expected.getNumSamples();
+
+        if (c.mpg123Reads > 0)
+        {
+            EXPECT_EQ (length, c.mpg123Reads);
+        }
+
+        Mp3InputFormat format;
+        const auto sequential = openWith (format, c.bytes);
+        const auto jumping = openWith (format, c.bytes);
+        ASSERT_NE (sequential, nullptr);
+        ASSERT_NE (jumping, nullptr);
+        EXPECT_EQ (sequential->numChannels, static_cast<unsigned int> (expected.getNumChannels()));
+        EXPECT_EQ (sequential->lengthInSamples, length);
+
+        if (sequential->lengthInSamples != length)
+            continue;
+
+        // The samples libmpg123 gives, up to the rounding of a decoder opened afresh at each
+        // stretch, and sound to the end.
+        const auto throughRead = readSequentially (*sequential);
+        EXPECT_LE (largestDifference (throughRead, expected, 0, length), 1.0e-5f);
+        EXPECT_GT (throughRead.getMagnitude (length * 9 / 10, length / 10), 0.1f);
+
+        const auto differences = compareRandomReads (*jumping, throughRead, 300);
+        EXPECT_EQ (differences.reads, 0) << "of 300 reads; the first: " << differences.first;
+    }
+}
+
+// A file cut short or overwritten by another program while a reader holds it open, changed
+// between two reads of the same reader: what is left of it reads as it did, then silence, from
+// any position; a stretch whose bytes are no longer those scanned ends the audio once, and
+// reading on past it neither decodes the new bytes nor looks through them again.
+TEST (Mp3InputReader, AFileCutShortOrOverwrittenWhileOpenReadsWhatIsLeftThenSilence)
+{
+    auto stream = loadFixture ("mp3-bitrate15-frame-60.mp3");
+    stream[25079] = static_cast<char> (0x92);
+    const auto original = joined ({ stream, stream, stream, stream });
+    const auto size = original.getSize();
+    const auto frames = cbrFrameOffsets (original);
+    ASSERT_EQ (frames.size(), 1200u);
+    constexpr int samplesPerFrame = 1152;
+
+    // The frames wholly before a byte offset.
+    const auto framesBefore = [&] (size_t offset)
+    {
+        int count = 0;
+
+        while (static_cast<size_t> (count) < frames.size() && frames[static_cast<size_t> (count)] + 418 <= offset)
+            ++count;
+
+        return count;
+    };
+
+    juce::MemoryBlock junk (size);
+    juce::Random random (5);
+
+    for (size_t i = 0; i < size; ++i)
+        junk[i] = static_cast<char> (random.nextInt (256));
+
+    juce::MemoryBlock otherStream;
+
+    while (otherStream.getSize() < size)
+        otherStream.append (loadFixture ("long-stereo-48000.mp3").getData(), loadFixture ("long-stereo-48000.mp3").getSize());
+
+    const auto overwrite = [] (const juce::File& file, const juce::MemoryBlock& bytes, size_t from)
+    {
+        const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY);
+        ASSERT_GE (descriptor, 0);
+        const auto count = bytes.getSize() - from;
+        const auto written = ::pwrite (descriptor, static_cast<const char*> (bytes.getData()) + from, count, static_cast<off_t> (from));
+        ::close (descriptor);
+        ASSERT_EQ (written, static_cast<ssize_t> (count));
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> change;
+        // The samples left as they were, at least and at most (the first frame's first ones
+        // are zeros in any case).
+        int fewestLeft, mostLeft;
+        // Whether reading it all again, then at random, reads only a little of the file.
+        bool readsLittle;
+    };
+
+    const auto half = framesBefore (size / 2) * samplesPerFrame;
+    const auto middleFrame = static_cast<int> (frames.size() / 2);
+    const Case cases[] = {
+        { "cut to half", [&] (const juce::File& file) { ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), static_cast<off_t> (size / 2)), 0); },
+          half - 16 * samplesPerFrame, half, false },
+        { "overwritten in place with junk", [&] (const juce::File& file) { overwrite (file, junk, 0); }, 0, samplesPerFrame, true },
+        { "overwritten in place with another MP3 stream", [&] (const juce::File& file) { overwrite (file, otherStream, 0); }, 0,
+          samplesPerFrame, true },
+        { "overwritten with junk from its middle frame on", [&] (const juce::File& file)
+          { overwrite (file, joined ({ slice (original, 0, frames[static_cast<size_t> (middleFrame)]), junk }), frames[static_cast<size_t> (middleFrame)]); },
+          (middleFrame - 64 - 8) * samplesPerFrame, middleFrame * samplesPerFrame, false },
+    };
+
+    Mp3InputFormat format;
+    const auto reference = openWith (format, original);
+    ASSERT_NE (reference, nullptr);
+    const auto expected = readSequentially (*reference);
+    const auto length = expected.getNumSamples();
+    ASSERT_EQ (length, 1200 * samplesPerFrame);
+    ASSERT_GE (bytesReadByThisProcess(), 0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        testing_support::TemporaryFolder folder;
+        const auto file = folder.getFile ("loaded.mp3");
+        ASSERT_TRUE (file.replaceWithData (original.getData(), original.getSize()));
+        const auto reader = std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (InputFileStream::open (file).release(), true));
+        ASSERT_NE (reader, nullptr);
+        ASSERT_EQ (reader->lengthInSamples, length);
+        EXPECT_EQ (largestDifference (readFloats (*reader, 0, 5000).samples, expected, 0, 5000), 0.0f);
+
+        c.change (file);
+
+        const auto before = bytesReadByThisProcess();
+        const auto after = readSequentially (*reader);
+        const auto differences = compareRandomReads (*reader, after, 200);
+        const auto bytesRead = bytesReadByThisProcess() - before;
+
+        // The samples as they were, then silence to the end.
+        int same = 0;
+
+        while (same < length && after.getSample (0, same) == expected.getSample (0, same)
+               && after.getSample (1, same) == expected.getSample (1, same))
+            ++same;
+
+        EXPECT_GE (same, c.fewestLeft);
+        EXPECT_LE (same, c.mostLeft);
+        EXPECT_EQ (after.getMagnitude (same, length - same), 0.0f) << "from " << same;
+        EXPECT_EQ (differences.reads, 0) << "of 200 reads; the first: " << differences.first;
+
+        if (c.readsLittle)
+        {
+            EXPECT_LT (bytesRead, static_cast<juce::int64> (size / 8));
+        }
+    }
 }

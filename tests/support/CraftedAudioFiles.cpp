@@ -1135,6 +1135,35 @@ std::vector<CraftedAudioFile> makeCraftedAudioFiles()
     files.push_back ({ "MP3, 44.1 kHz then 48 kHz", "crafted.mp3", joined ({ makeMp3 (10), makeMp3 (10, 0, 48000) }), {}, 3840,
                        "MP3 file" });
 
+    // MP3 read on past damage, as libmpg123 reads it through: a frame it cannot decode, a cut
+    // frame and the stream again, a tag of zeros between frames; a change of layer.
+    {
+        auto badRate = makeMp3 (10);
+        badRate[4 * 136 + 2] = static_cast<char> (0xf0);
+        files.push_back ({ "MP3, the fifth frame's header with bit rate index 15", "crafted.mp3", badRate, {}, 3456,
+                           "MP3 file" });
+
+        juce::MemoryBlock zeroTag ("ID3\x04\x00\x00\x00\x00\x0f\x76", 10);
+        zeroTag.setSize (2048, true);
+        const auto ten = makeMp3 (10);
+        files.push_back ({ "MP3, a zero-filled ID3v2.4 tag after the fifth frame", "crafted.mp3",
+                           joined ({ slice (ten, 0, 5 * 136), zeroTag, slice (ten, 5 * 136, ten.getSize()) }), {}, 3840,
+                           "MP3 file" });
+        files.push_back ({ "MP3 cut inside its fifth frame, then the stream again", "crafted.mp3",
+                           joined ({ slice (ten, 0, 4 * 136 + 60), ten }), {}, 5376, "MP3 file" });
+    }
+
+    for (const auto& [name, length] : { std::pair<const char*, juce::int64> { "mp3-bitrate15-frame-60.mp3", 344448 },
+                                        std::pair<const char*, juce::int64> { "mp3-mpeg2-l3-22k-then-l2-22k.mp3", 190080 } })
+    {
+        juce::MemoryBlock bytes;
+
+        if (! juce::File (ZAZIROVIR_AUDIO_FIXTURES).getChildFile ("mp3").getChildFile (name).loadFileAsData (bytes))
+            throw std::runtime_error ("missing fixture");
+
+        files.push_back ({ juce::String ("MP3, ") + name, "damaged.mp3", std::move (bytes), {}, length, "MP3 file" });
+    }
+
     // Ogg Vorbis: chains of streams written by JUCE's writer, and patched granule positions.
     // Noise takes enough bytes for two audio pages, so that the last page's granule is a claim.
     juce::AudioBuffer<float> noise (2, 26000);
