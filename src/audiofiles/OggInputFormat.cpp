@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr const char* tooManyPagesRefusal = "the file has too many pages";
+constexpr const char* tooManyPagesRefusal = "too many Ogg pages";
 }
 
 // The name and extension of the framework's Ogg format, so that the file wildcard stays the same.

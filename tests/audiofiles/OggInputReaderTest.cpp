@@ -1213,5 +1213,5 @@ TEST (OggInputReader, MoreEmptyPagesThanTheViewHoldsStillReadEveryFrameAndMoreRe
     const auto manyPackets = ogg_streams::withPagesInserted (intact, { { 0, beyondTheBound } }, ogg_streams::Inserted::emptyPackets);
     const auto opened = openInputStream (formats, std::make_unique<juce::MemoryInputStream> (manyPackets, false));
     EXPECT_EQ (opened.reader, nullptr);
-    EXPECT_EQ (opened.refusal, "the file has too many pages");
+    EXPECT_EQ (opened.refusal, "too many Ogg pages");
 }
