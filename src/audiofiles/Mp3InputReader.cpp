@@ -163,7 +163,6 @@ bool Mp3InputReader::landBefore (size_t stretch)
 
     // The bytes changed since the scan, or the decoder does not open on them any more: the
     // audio ends here, once, and reads past it are silence without trying again.
-    decoderPosition = -1;
     audioEnd = juce::jmin (audioEnd, scan->stretches[stretch].firstSample);
     return false;
 }
